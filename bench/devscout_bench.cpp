@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     }
     double d = median(devscout), p = median(pactl);
     std::printf("devscout %.2f ms, pactl -f json list sinks %.2f ms (medians of %d, alternating); "
-                "ratio %.2f (target <= 1.00)\n", d, p, runs, d / p);
+                "ratio %.2f (target <= 1.00)\n",
+                d, p, runs, d / p);
     return 0;
 }

@@ -81,14 +81,26 @@ double waitCpu(pid_t pid) {
 }
 
 std::vector<std::string> relayArgs(const Format& f) {
-    return {PCMRELAY_PATH, "--rate", std::to_string(f.rate), "--channels",
-            std::to_string(f.channels), "--bits", std::to_string(f.bits), "--device-uid", f.sink};
+    return {PCMRELAY_PATH,
+            "--rate",
+            std::to_string(f.rate),
+            "--channels",
+            std::to_string(f.channels),
+            "--bits",
+            std::to_string(f.bits),
+            "--device-uid",
+            f.sink};
 }
 
-std::vector<std::string> pacatArgs(const Format& f) {
-    return {"pacat", "--raw", "--latency-msec=64", "--format=" + f.paFormat(),
-            "--rate=" + std::to_string(f.rate), "--channels=" + std::to_string(f.channels),
-            "-d", f.sink};
+std::vector<std::string> pacatArgs(const Format& f, int latencyMs = 64) {
+    return {"pacat",
+            "--raw",
+            "--latency-msec=" + std::to_string(latencyMs),
+            "--format=" + f.paFormat(),
+            "--rate=" + std::to_string(f.rate),
+            "--channels=" + std::to_string(f.channels),
+            "-d",
+            f.sink};
 }
 
 double median(std::vector<double> v) {
@@ -125,7 +137,7 @@ double pauseToSilence(const Format& f, const std::string& input) {
     auto sent = Clock::now();
     kill(relay, SIGUSR1);
     double result = -1;
-    const size_t silentRun = size_t(f.frameBytes()) * f.rate / 200;  // 5 ms of zeros
+    const size_t silentRun = size_t(f.frameBytes()) * f.rate / 200; // 5 ms of zeros
     size_t zeros = 0;
     while (result < 0 && Clock::now() - sent < std::chrono::seconds(2)) {
         pollfd p{capture, POLLIN, 0};
@@ -158,18 +170,32 @@ int main(int argc, char** argv) {
     }
     const Format formats[] = {{"48 kHz / 2 ch / S16", "halvorine_stereo", 48000, 2, 16},
                               {"96 kHz / 6 ch / S32", "halvorine_51", 96000, 6, 32}};
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("pcmrelay vs pacat --raw --latency-msec=64, %.0f s of audio, %d round(s), "
-                "alternating\n", seconds, rounds);
+                "alternating\n",
+                seconds, rounds);
     for (const auto& f : formats) {
         std::string input = noiseFile(f, seconds);
-        std::vector<double> relayCpu, pacatCpu;
+        // pcmrelay queues three 1024-frame buffers: 64 ms at 48 kHz, 32 ms at 96 kHz. pacat runs
+        // at 64 ms and, where that differs, also at pcmrelay's own latency.
+        const int ownLatencyMs = 3 * 1024 * 1000 / f.rate;
+        std::vector<double> relayCpu, pacatCpu, pacatOwnCpu;
         for (int r = 0; r < rounds; ++r) {
             relayCpu.push_back(waitCpu(spawn(relayArgs(f), input, nullptr)) * 60 / seconds);
             pacatCpu.push_back(waitCpu(spawn(pacatArgs(f), input, nullptr)) * 60 / seconds);
+            if (ownLatencyMs != 64)
+                pacatOwnCpu.push_back(waitCpu(spawn(pacatArgs(f, ownLatencyMs), input, nullptr)) *
+                                      60 / seconds);
         }
         double relay = median(relayCpu), pacat = median(pacatCpu);
-        std::printf("%-22s CPU s per audio minute: pcmrelay %.3f, pacat %.3f, ratio %.2f "
-                    "(target <= 1.10)\n", f.label, relay, pacat, pacat > 0 ? relay / pacat : 0);
+        std::printf("%-22s CPU s per audio minute: pcmrelay %.3f, pacat(64 ms) %.3f, ratio %.2f "
+                    "(target <= 1.10)\n",
+                    f.label, relay, pacat, pacat > 0 ? relay / pacat : 0);
+        if (!pacatOwnCpu.empty()) {
+            double own = median(pacatOwnCpu);
+            std::printf("%-22s   pacat at pcmrelay's latency (%d ms) %.3f, ratio %.2f\n", "",
+                        ownLatencyMs, own, own > 0 ? relay / own : 0);
+        }
         unlink(input.c_str());
     }
     const Format& f = formats[0];
@@ -182,6 +208,7 @@ int main(int argc, char** argv) {
     unlink(input.c_str());
     std::printf("SIGTERM to exit: median %.1f ms (7 runs)\n", median(term));
     std::printf("SIGUSR1 to silence on the monitor: median %.1f ms (7 runs, includes parec's "
-                "10 ms capture latency)\n", median(pause));
+                "10 ms capture latency)\n",
+                median(pause));
     return 0;
 }

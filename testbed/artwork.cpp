@@ -12,7 +12,9 @@ struct PixbufUnref {
 };
 using Pixbuf = std::unique_ptr<GdkPixbuf, PixbufUnref>;
 
-guint32 rgba(guint8 r, guint8 g, guint8 b) { return guint32(r) << 24 | g << 16 | b << 8 | 0xff; }
+guint32 rgba(guint8 r, guint8 g, guint8 b) {
+    return guint32(r) << 24 | g << 16 | b << 8 | 0xff;
+}
 
 // Left half red, right half blue: any rotation or mirroring is visible in a test.
 Pixbuf twoTone(int width, int height) {
@@ -44,8 +46,8 @@ std::string encode(GdkPixbuf* pixbuf, const char* type) {
 // image must be turned 90° clockwise to be upright.
 std::string withOrientation6(const std::string& jpeg) {
     static const unsigned char app1[] = {
-        0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,     // marker, length 34, "Exif\0\0"
-        'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00,         // little-endian TIFF, IFD at 8
+        0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0, 0, // marker, length 34, "Exif\0\0"
+        'I',  'I',  0x2A, 0x00, 0x08, 0x00, 0x00, 0x00,       // little-endian TIFF, IFD at 8
         0x01, 0x00,                                           // one entry
         0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00,       // Orientation, SHORT, count 1
         0x06, 0x00, 0x00, 0x00,                               // value 6
@@ -81,7 +83,7 @@ std::optional<std::string> artworkBytes(const std::string& kind, const std::stri
     if (kind != "wide-png" && kind != "small-png" && kind != "large-jpeg" &&
         kind != "oriented-jpeg")
         return std::nullopt;
-    static std::map<std::string, std::string> cache;  // the server is single-threaded
+    static std::map<std::string, std::string> cache; // the server is single-threaded
     auto it = cache.find(kind);
     if (it == cache.end())
         it = cache.emplace(kind, fixedImage(kind)).first;

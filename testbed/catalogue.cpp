@@ -19,12 +19,14 @@ json::object track(const std::string& id, const char* title, const char* availab
 
 json::object album(const char* id, json::value title, const char* artist, json::value hasArtwork,
                    const char* artwork, json::array editions) {
-    json::object a{{"id", id}, {"artist", artist}, {"has_artwork", hasArtwork},
+    json::object a{{"id", id},
+                   {"artist", artist},
+                   {"has_artwork", hasArtwork},
                    {"editions", std::move(editions)}};
     if (!title.is_null())
         a["title"] = title;
     if (*artwork)
-        a["artwork"] = artwork;  // the stand-in's own hint: which generated image to serve
+        a["artwork"] = artwork; // the stand-in's own hint: which generated image to serve
     return a;
 }
 
@@ -76,15 +78,15 @@ Catalogue Catalogue::demo() {
     json::array albums{
         album("alb-001", "Blue Meridian", "The Lantern Assembly", true, "square-png",
               simpleEdition("alb-001", 9)),
-        album("alb-002", "Northern Glass", "Ilse Varga", true, "wide-png",
-              json::array{json::object{{"id", "alb-002-ed1"},
-                                       {"tracks", json::array{track("alb-002-t01", "Opening",
-                                                                    "available", "flac-24-96"),
-                                                              track("alb-002-t02", "Drift",
-                                                                    "offline")}}},
-                          json::object{{"id", "alb-002-ed2"},
-                                       {"tracks", json::array{track("alb-002-x01", "Bonus",
-                                                                    "available")}}}}),
+        album(
+            "alb-002", "Northern Glass", "Ilse Varga", true, "wide-png",
+            json::array{
+                json::object{{"id", "alb-002-ed1"},
+                             {"tracks", json::array{track("alb-002-t01", "Opening", "available",
+                                                          "flac-24-96"),
+                                                    track("alb-002-t02", "Drift", "offline")}}},
+                json::object{{"id", "alb-002-ed2"},
+                             {"tracks", json::array{track("alb-002-x01", "Bonus", "available")}}}}),
         album("alb 003", "Ça ira — Chansons", "Élodie Marchand", "yes", "oriented-jpeg",
               simpleEdition("alb-003", 6)),
         album("alb-004", nullptr, "Untitled Collective", false, "", simpleEdition("alb-004", 4)),

@@ -35,7 +35,8 @@ bool applyControl(State& state, const json::object& control, std::string& error)
         if (!addRules(state, *rules, error))
             return false;
     }
-    if (const auto* rules = control.if_contains("add_rules"); rules && !addRules(state, *rules, error))
+    if (const auto* rules = control.if_contains("add_rules");
+        rules && !addRules(state, *rules, error))
         return false;
     if (const auto* configured = control.if_contains("configured");
         configured && configured->is_bool() && !configured->get_bool())

@@ -47,9 +47,9 @@ void bootstrap(State& state, Request& request) {
     const auto* body = request.json() ? request.json()->if_object() : nullptr;
     const json::value* enabled = body ? body->if_contains("enabled") : nullptr;
     const json::value* zones = body ? body->if_contains("zones") : nullptr;
-    if (!body || stringField(*body, "username").empty() ||
-        stringField(*body, "password").empty() || stringField(*body, "role").empty() ||
-        !enabled || !enabled->is_bool() || !zones || !zones->is_array()) {
+    if (!body || stringField(*body, "username").empty() || stringField(*body, "password").empty() ||
+        stringField(*body, "role").empty() || !enabled || !enabled->is_bool() || !zones ||
+        !zones->is_array()) {
         detail(request, 422,
                "bootstrap needs username, display_name, password, role, enabled and zones");
         return;

@@ -19,18 +19,18 @@ void put32(std::string& out, uint32_t v) {
 } // namespace
 
 std::string exportArchive(const std::string& fileName, const std::string& contents) {
-    const uint32_t crc = uint32_t(
-        crc32(0, reinterpret_cast<const Bytef*>(contents.data()), uInt(contents.size())));
+    const uint32_t crc =
+        uint32_t(crc32(0, reinterpret_cast<const Bytef*>(contents.data()), uInt(contents.size())));
     const auto size = uint32_t(contents.size());
     const auto nameLength = uint16_t(fileName.size());
 
     std::string zip;
-    put32(zip, 0x04034b50);  // local file header
-    put16(zip, 10);          // version needed
-    put16(zip, 0);           // flags
-    put16(zip, 0);           // stored
-    put16(zip, 0);           // time
-    put16(zip, 0x21);        // date: 1980-01-01
+    put32(zip, 0x04034b50); // local file header
+    put16(zip, 10);         // version needed
+    put16(zip, 0);          // flags
+    put16(zip, 0);          // stored
+    put16(zip, 0);          // time
+    put16(zip, 0x21);       // date: 1980-01-01
     put32(zip, crc);
     put32(zip, size);
     put32(zip, size);
@@ -39,7 +39,7 @@ std::string exportArchive(const std::string& fileName, const std::string& conten
     zip += fileName + contents;
 
     const auto centralOffset = uint32_t(zip.size());
-    put32(zip, 0x02014b50);  // central directory entry
+    put32(zip, 0x02014b50); // central directory entry
     put16(zip, 20);
     put16(zip, 10);
     put16(zip, 0);
@@ -55,11 +55,11 @@ std::string exportArchive(const std::string& fileName, const std::string& conten
     put16(zip, 0);
     put16(zip, 0);
     put32(zip, 0);
-    put32(zip, 0);  // local header offset
+    put32(zip, 0); // local header offset
     zip += fileName;
     const auto centralSize = uint32_t(zip.size()) - centralOffset;
 
-    put32(zip, 0x06054b50);  // end of central directory
+    put32(zip, 0x06054b50); // end of central directory
     put16(zip, 0);
     put16(zip, 0);
     put16(zip, 1);

@@ -7,7 +7,8 @@ namespace json = boost::json;
 namespace standin {
 
 Request::Request(SoupServerMessage* message, std::string server)
-    : message_(message), server_(std::move(server)), method_(soup_server_message_get_method(message)) {
+    : message_(message), server_(std::move(server)),
+      method_(soup_server_message_get_method(message)) {
     GUri* uri = soup_server_message_get_uri(message);
     path_ = g_uri_get_path(uri);
     if (const char* q = g_uri_get_query(uri))
@@ -50,7 +51,9 @@ std::string Request::bearer() const {
     return value.rfind("Bearer ", 0) == 0 ? value.substr(7) : "";
 }
 
-const json::value* Request::json() const { return json_.is_null() ? nullptr : &json_; }
+const json::value* Request::json() const {
+    return json_.is_null() ? nullptr : &json_;
+}
 
 void Request::respond(int status, const json::value& body) {
     respondText(status, "application/json", json::serialize(body));
@@ -72,8 +75,8 @@ HttpServer::HttpServer(std::string name, State& state, RequestLog& log, Handler 
                        Handler control)
     : name_(std::move(name)), state_(state), log_(log), routes_(std::move(routes)),
       control_(std::move(control)),
-      server_(SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "server-header", "halvorine-standin",
-                                       nullptr))) {
+      server_(SOUP_SERVER(
+          g_object_new(SOUP_TYPE_SERVER, "server-header", "halvorine-standin", nullptr))) {
     soup_server_add_handler(server_, nullptr, &HttpServer::onRequest, this, nullptr);
 }
 
@@ -104,7 +107,7 @@ void HttpServer::onRequest(SoupServer*, SoupServerMessage* message, const char*,
 namespace {
 
 const char* const kInterestingHeaders[] = {"Authorization", "Content-Type", "Origin",
-                                           "Cache-Control", "Pragma", "Referer"};
+                                           "Cache-Control", "Pragma",       "Referer"};
 
 json::object logEntry(const Request& request) {
     json::object headers;
@@ -154,8 +157,7 @@ void HttpServer::handle(SoupServerMessage* message) {
     log_.append(logEntry(request));
     if (isArtwork(request.path())) {
         state_.artworkMaxInFlight = std::max(state_.artworkMaxInFlight, ++state_.artworkInFlight);
-        g_signal_connect(message, "finished",
-                         G_CALLBACK(+[](SoupServerMessage*, gpointer state) {
+        g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage*, gpointer state) {
                              --static_cast<State*>(state)->artworkInFlight;
                          }),
                          &state_);
@@ -202,22 +204,26 @@ struct Deferred {
 
 void HttpServer::defer(SoupServerMessage* message, Rule rule) {
     soup_server_message_pause(message);
-    auto* deferred = new Deferred{SOUP_SERVER_MESSAGE(g_object_ref(message)), this, std::move(rule)};
+    auto* deferred =
+        new Deferred{SOUP_SERVER_MESSAGE(g_object_ref(message)), this, std::move(rule)};
     deferred->disconnectId = g_signal_connect(
         message, "disconnected",
         G_CALLBACK(+[](SoupServerMessage*, gpointer d) { static_cast<Deferred*>(d)->gone = true; }),
         deferred);
-    g_timeout_add(guint(deferred->rule.delayMs), +[](gpointer data) -> gboolean {
-        std::unique_ptr<Deferred> d(static_cast<Deferred*>(data));
-        g_signal_handler_disconnect(d->message, d->disconnectId);
-        if (!d->gone) {
-            Request request(d->message, d->server->name_);
-            d->server->apply(request, d->rule);
-            soup_server_message_unpause(d->message);
-        }
-        g_object_unref(d->message);
-        return G_SOURCE_REMOVE;
-    }, deferred);
+    g_timeout_add(
+        guint(deferred->rule.delayMs),
+        +[](gpointer data) -> gboolean {
+            std::unique_ptr<Deferred> d(static_cast<Deferred*>(data));
+            g_signal_handler_disconnect(d->message, d->disconnectId);
+            if (!d->gone) {
+                Request request(d->message, d->server->name_);
+                d->server->apply(request, d->rule);
+                soup_server_message_unpause(d->message);
+            }
+            g_object_unref(d->message);
+            return G_SOURCE_REMOVE;
+        },
+        deferred);
 }
 
 } // namespace standin

@@ -37,11 +37,11 @@ int main(int argc, char** argv) {
 
     RequestLog log(options->logPath);
     auto control = [&](Request& r) { handleControlRoute(state, log, r); };
-    int agentPort = 0, corePort = 0;  // known once both listen; handlers run only after that
-    HttpServer core("core", state, log, [&](Request& r) { handleCoreRoute(state, agentPort, r); },
-                    control);
-    HttpServer agent("agent", state, log,
-                     [&](Request& r) { handleAgentRoute(state, corePort, r); }, control);
+    int agentPort = 0, corePort = 0; // known once both listen; handlers run only after that
+    HttpServer core(
+        "core", state, log, [&](Request& r) { handleCoreRoute(state, agentPort, r); }, control);
+    HttpServer agent(
+        "agent", state, log, [&](Request& r) { handleAgentRoute(state, corePort, r); }, control);
     if (!core.listen(options->port, error) || !agent.listen(options->agentPort, error)) {
         std::fprintf(stderr, "halvorine-standin: %s\n", error.c_str());
         return 1;

@@ -26,7 +26,7 @@ bool parseUser(const std::string& text, UserSeed& user) {
     user.username = text.substr(0, first);
     auto second = text.find(':', first + 1);
     user.password = text.substr(first + 1, second == std::string::npos ? std::string::npos
-                                                                        : second - first - 1);
+                                                                       : second - first - 1);
     if (second != std::string::npos)
         user.role = text.substr(second + 1);
     return !user.password.empty();
@@ -49,7 +49,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         const char* value = argv[++i];
         long number = 0;
         if (arg == "--port" || arg == "--agent-port" || arg == "--albums") {
-            if (!parseNumber(value, number) || number < 0 || (arg != "--albums" && number > 65535)) {
+            if (!parseNumber(value, number) || number < 0 ||
+                (arg != "--albums" && number > 65535)) {
                 error = "bad number for " + arg + ": " + value;
                 return std::nullopt;
             }

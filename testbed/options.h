@@ -16,10 +16,10 @@ struct UserSeed {
 struct Options {
     int port = 18080;
     int agentPort = 18091;
-    bool installedRuntime = false;    // selects the installed master-token path
-    std::string dataDir;              // where users persist; empty keeps them in memory
-    std::string logPath;              // JSON-lines request log; empty logs to memory only
-    std::string catalogueFile;        // JSON file with {"albums": [...]} or a bare array
+    bool installedRuntime = false; // selects the installed master-token path
+    std::string dataDir;           // where users persist; empty keeps them in memory
+    std::string logPath;           // JSON-lines request log; empty logs to memory only
+    std::string catalogueFile;     // JSON file with {"albums": [...]} or a bare array
     std::optional<long> generatedAlbums;
     std::vector<UserSeed> users;
     std::vector<boost::json::object> rules;

@@ -25,6 +25,8 @@ void RequestLog::append(boost::json::object entry) {
     entries_.push_back(std::move(entry));
 }
 
-void RequestLog::clear() { entries_.clear(); }
+void RequestLog::clear() {
+    entries_.clear();
+}
 
 } // namespace standin

@@ -16,7 +16,8 @@ namespace json = boost::json;
 namespace standin {
 namespace {
 
-const char* const kDevelopmentTokenPath = "Developer/Halvorine-Core-macOS/.runtime-dev/master-token";
+const char* const kDevelopmentTokenPath =
+    "Developer/Halvorine-Core-macOS/.runtime-dev/master-token";
 const char* const kInstalledTokenPath = "Library/Application Support/Halvorine Core/master-token";
 
 std::string hashPassword(const std::string& salt, const std::string& password) {
@@ -69,11 +70,17 @@ State::State(const Options& options)
     masterTokenPath_ = std::string(home) + "/" +
                        (options.installedRuntime ? kInstalledTokenPath : kDevelopmentTokenPath);
     zones = json::array{
-        json::object{{"endpoint_id", "zone:living room"}, {"name", "Living Room"},
-                     {"playable", true}, {"device", "living-room-dac"}},
-        json::object{{"endpoint_id", "zone-kitchen"}, {"name", "Kitchen"}, {"playable", false},
+        json::object{{"endpoint_id", "zone:living room"},
+                     {"name", "Living Room"},
+                     {"playable", true},
+                     {"device", "living-room-dac"}},
+        json::object{{"endpoint_id", "zone-kitchen"},
+                     {"name", "Kitchen"},
+                     {"playable", false},
                      {"device", "kitchen-speaker"}},
-        json::object{{"endpoint_id", "zone-study"}, {"name", "Study"}, {"playable", "yes"},
+        json::object{{"endpoint_id", "zone-study"},
+                     {"name", "Study"},
+                     {"playable", "yes"},
                      {"device", "default"}},
     };
     for (const auto& user : options.users)
@@ -226,9 +233,9 @@ void State::loadUsers() {
             return v && v->is_string() ? std::string(v->get_string()) : std::string();
         };
         const auto* enabled = u->if_contains("enabled");
-        users_[std::string(name)] = User{text("salt"), text("password_sha256"), text("role"),
-                                         text("display_name"),
-                                         !enabled || !enabled->is_bool() || enabled->get_bool()};
+        users_[std::string(name)] =
+            User{text("salt"), text("password_sha256"), text("role"), text("display_name"),
+                 !enabled || !enabled->is_bool() || enabled->get_bool()};
     }
 }
 

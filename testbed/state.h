@@ -34,8 +34,8 @@ public:
     const std::string& masterTokenPath() const { return masterTokenPath_; }
 
     enum class AddResult { Created, Exists };
-    AddResult addUser(const std::string& name, const std::string& password,
-                      const std::string& role, const std::string& displayName, bool enabled);
+    AddResult addUser(const std::string& name, const std::string& password, const std::string& role,
+                      const std::string& displayName, bool enabled);
     // A fresh session token when name and password match an enabled user.
     std::optional<std::string> login(const std::string& name, const std::string& password);
     const User* userByName(const std::string& name) const;
@@ -52,7 +52,7 @@ public:
     boost::json::array zones;
     std::string agentEndpoint;
     std::string agentName;
-    boost::json::array reports;  // what the web pages said they saw
+    boost::json::array reports; // what the web pages said they saw
 
     int artworkInFlight = 0;
     int artworkMaxInFlight = 0;
@@ -68,7 +68,7 @@ private:
     std::string masterToken_;
     std::string nextToken_;
     std::map<std::string, User> users_;
-    std::map<std::string, std::string> sessions_;  // token → user
+    std::map<std::string, std::string> sessions_; // token → user
 };
 
 std::string randomHex(size_t bytes);

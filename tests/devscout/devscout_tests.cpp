@@ -61,8 +61,8 @@ TEST(DevscoutRates, CandidatesMatchRangesWithinOneHertz) {
 
 TEST(Devscout, ReportsEverySinkAndTheDefault) {
     auto doc = runDevscout();
-    EXPECT_EQ(keys(doc), (std::set<std::string>{"schema", "platform", "default_output_uid",
-                                                "outputs"}));
+    EXPECT_EQ(keys(doc),
+              (std::set<std::string>{"schema", "platform", "default_output_uid", "outputs"}));
     EXPECT_EQ(doc.at("schema").as_int64(), 1);
     EXPECT_EQ(doc.at("platform").as_string(), "coreaudio");
     EXPECT_EQ(doc.at("default_output_uid").as_string(), "halvorine_stereo");
@@ -80,9 +80,9 @@ TEST(Devscout, ReportsEverySinkAndTheDefault) {
         SCOPED_TRACE(sink.uid);
         const auto* output = outputNamed(doc, sink.uid);
         ASSERT_NE(output, nullptr);
-        EXPECT_EQ(keys(*output), (std::set<std::string>{"uid", "name", "channels",
-                                                        "current_sample_rate",
-                                                        "supported_sample_rates"}));
+        EXPECT_EQ(keys(*output),
+                  (std::set<std::string>{"uid", "name", "channels", "current_sample_rate",
+                                         "supported_sample_rates"}));
         EXPECT_EQ(output->at("name").as_string(), sink.name);
         EXPECT_EQ(output->at("channels").as_int64(), sink.channels);
         EXPECT_EQ(output->at("current_sample_rate").as_int64(), sink.rate);
@@ -94,9 +94,8 @@ TEST(Devscout, ReportsEverySinkAndTheDefault) {
 }
 
 TEST(Devscout, ADescriptionWithQuotesBackslashesAndNonAsciiRoundTrips) {
-    auto load = runChild(
-        {"pactl", "load-module", "module-null-sink", "sink_name=devscout_odd",
-         R"(sink_properties='device.description="Back\\\\slash \"Q\" Büro ♫"')"});
+    auto load = runChild({"pactl", "load-module", "module-null-sink", "sink_name=devscout_odd",
+                          R"(sink_properties='device.description="Back\\\\slash \"Q\" Büro ♫"')"});
     ASSERT_EQ(load.status, 0) << load.err;
     auto doc = runDevscout();
     runChild({"pactl", "unload-module", load.out.substr(0, load.out.find('\n'))});
@@ -106,8 +105,8 @@ TEST(Devscout, ADescriptionWithQuotesBackslashesAndNonAsciiRoundTrips) {
 }
 
 TEST(Devscout, NoSoundServerIsStatus2WithNothingWritten) {
-    auto result = runChild({DEVSCOUT_PATH}, "/dev/null",
-                           {{"PULSE_SERVER", "unix:/nonexistent/socket"}});
+    auto result =
+        runChild({DEVSCOUT_PATH}, "/dev/null", {{"PULSE_SERVER", "unix:/nonexistent/socket"}});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");

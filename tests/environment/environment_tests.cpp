@@ -8,10 +8,9 @@ TEST(Environment, AWindowCanBeShown) {
     ASSERT_TRUE(gtk_init_check());
     GtkWidget* window = gtk_window_new();
     bool mapped = false;
-    g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget*, gpointer flag) {
-                         *static_cast<bool*>(flag) = true;
-                     }),
-                     &mapped);
+    g_signal_connect(
+        window, "map",
+        G_CALLBACK(+[](GtkWidget*, gpointer flag) { *static_cast<bool*>(flag) = true; }), &mapped);
     gtk_window_present(GTK_WINDOW(window));
     gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
     while (!mapped && g_get_monotonic_time() < deadline)
@@ -22,16 +21,24 @@ TEST(Environment, AWindowCanBeShown) {
 
 TEST(Environment, TheKeyringStoresAndReadsAnItem) {
     static const SecretSchema schema = {
-        "org.halvorine.EnvironmentTest", SECRET_SCHEMA_NONE,
+        "org.halvorine.EnvironmentTest",
+        SECRET_SCHEMA_NONE,
         {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     GError* error = nullptr;
     ASSERT_TRUE(secret_password_store_sync(&schema, SECRET_COLLECTION_DEFAULT, "environment test",
                                            "it works", nullptr, &error, "purpose", "check",
                                            nullptr))
         << (error ? error->message : "");
-    gchar* secret = secret_password_lookup_sync(&schema, nullptr, &error, "purpose", "check",
-                                                nullptr);
+    gchar* secret =
+        secret_password_lookup_sync(&schema, nullptr, &error, "purpose", "check", nullptr);
     ASSERT_NE(secret, nullptr) << (error ? error->message : "");
     EXPECT_STREQ(secret, "it works");
     secret_password_free(secret);

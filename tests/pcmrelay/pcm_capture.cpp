@@ -27,7 +27,7 @@ std::string pcmNoise(const PcmFormat& format, int frames, unsigned seed) {
     for (auto& byte : pcm)
         byte = char(random());
     for (size_t at = 0; at < pcm.size(); at += format.frameBytes())
-        pcm[at] |= 1;  // no frame is all zero
+        pcm[at] |= 1; // no frame is all zero
     return pcm;
 }
 
@@ -60,11 +60,10 @@ int silentFrames(const std::string& pcm, int frameBytes) {
 }
 
 TestSink::TestSink(const std::string& name, const PcmFormat& format) : name_(name) {
-    auto result = runChild({"pactl", "load-module", "module-null-sink", "sink_name=" + name,
-                            "norewinds=1", "format=" + format.sampleFormat(),
-                            "rate=" + std::to_string(format.rate),
-                            "channels=" + std::to_string(format.channels),
-                            "channel_map=" + format.channelMap()});
+    auto result = runChild(
+        {"pactl", "load-module", "module-null-sink", "sink_name=" + name, "norewinds=1",
+         "format=" + format.sampleFormat(), "rate=" + std::to_string(format.rate),
+         "channels=" + std::to_string(format.channels), "channel_map=" + format.channelMap()});
     EXPECT_EQ(result.status, 0) << result.err;
     module_ = result.out.substr(0, result.out.find('\n'));
 }
@@ -79,11 +78,11 @@ Recording::Recording(const std::string& sink, const PcmFormat& format) {
         "parec", "--raw", "-d", sink + ".monitor", "--format=" + format.sampleFormat(),
         "--rate=" + std::to_string(format.rate), "--channels=" + std::to_string(format.channels),
         "--channel-map=" + format.channelMap(), "--latency-msec=20"});
-    g_usleep(300 * 1000);  // parec connected and recording
+    g_usleep(300 * 1000); // parec connected and recording
 }
 
 std::string Recording::stop() {
-    g_usleep(300 * 1000);  // what was played last reaches the monitor
+    g_usleep(300 * 1000); // what was played last reaches the monitor
     parec_->signal(SIGTERM);
     return parec_->wait().out;
 }

@@ -77,9 +77,8 @@ TEST(Pcmrelay, NoSoundServerIsStatus3) {
 
 TEST(Pcmrelay, PlaysEveryFrameBitExactInTheCallersChannelOrder) {
     // 8 kHz holds ~384 ms in its three buffers: the tail that a fixed wait used to cut off.
-    const PcmFormat formats[] = {{16, 1, 8000},  {16, 2, 44100}, {24, 2, 48000},
-                                 {32, 2, 48000}, {24, 6, 96000}, {32, 6, 48000},
-                                 {16, 8, 48000}, {32, 8, 192000}};
+    const PcmFormat formats[] = {{16, 1, 8000},  {16, 2, 44100}, {24, 2, 48000}, {32, 2, 48000},
+                                 {24, 6, 96000}, {32, 6, 48000}, {16, 8, 48000}, {32, 8, 192000}};
     int index = 0;
     for (const auto& format : formats) {
         std::string name = "pcmtest_" + std::to_string(index++);

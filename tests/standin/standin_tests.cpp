@@ -11,11 +11,13 @@ using testing_support::StandinProcess;
 
 namespace {
 
-const json::object kBootstrapBody{{"username", "admin"},   {"display_name", "Local Administrator"},
-                                  {"password", "s3cret"},  {"role", "admin"},
-                                  {"enabled", true},       {"zones", json::array()}};
+const json::object kBootstrapBody{{"username", "admin"},  {"display_name", "Local Administrator"},
+                                  {"password", "s3cret"}, {"role", "admin"},
+                                  {"enabled", true},      {"zones", json::array()}};
 
-std::string bearer(const std::string& token) { return "Bearer " + token; }
+std::string bearer(const std::string& token) {
+    return "Bearer " + token;
+}
 
 testing_support::HttpResult bootstrap(const StandinProcess& core, const std::string& token,
                                       const json::object& body = kBootstrapBody) {
@@ -24,8 +26,9 @@ testing_support::HttpResult bootstrap(const StandinProcess& core, const std::str
 }
 
 testing_support::HttpResult login(const StandinProcess& core, const std::string& password) {
-    return httpRequest("POST", core.coreUrl("/api/v1/auth/login"),
-                       json::serialize(json::object{{"username", "admin"}, {"password", password}}));
+    return httpRequest(
+        "POST", core.coreUrl("/api/v1/auth/login"),
+        json::serialize(json::object{{"username", "admin"}, {"password", password}}));
 }
 
 bool configured(const StandinProcess& core) {
@@ -74,9 +77,11 @@ TEST(Standin, BootstrapThenLoginFollowsTheAuthRules) {
 TEST(Standin, EveryOtherRouteNeedsAValidSessionToken) {
     StandinProcess core;
     std::string token = core.signIn();
-    const std::string playBody = json::serialize(json::object{
-        {"items", json::array{json::object{{"item_id", "alb-001-t01"}}}},
-        {"device", "default"}, {"volume", 0.35}, {"position_seconds", 0}});
+    const std::string playBody = json::serialize(
+        json::object{{"items", json::array{json::object{{"item_id", "alb-001-t01"}}}},
+                     {"device", "default"},
+                     {"volume", 0.35},
+                     {"position_seconds", 0}});
     struct Route {
         const char* method;
         std::string path;
@@ -138,16 +143,18 @@ TEST(Standin, UsersPersistInTheDataDirectoryAcrossRestarts) {
 
 TEST(Standin, TestRulesMisbehaveOnDemand) {
     StandinProcess core;
-    core.control({{"rules", json::array{
-                                json::object{{"path", "/api/v1/auth/state"}, {"status", 503},
-                                             {"times", 1}},
-                                json::object{{"path", "/api/v1/zones"}, {"cut", true}},
-                                json::object{{"path", "/api/v1/library/*"}, {"close", true}},
-                                json::object{{"server", "agent"}, {"path", "/v1/capabilities"},
-                                             {"delay_ms", 300}, {"status", 500}},
-                            }}});
+    core.control(
+        {{"rules", json::array{
+                       json::object{{"path", "/api/v1/auth/state"}, {"status", 503}, {"times", 1}},
+                       json::object{{"path", "/api/v1/zones"}, {"cut", true}},
+                       json::object{{"path", "/api/v1/library/*"}, {"close", true}},
+                       json::object{{"server", "agent"},
+                                    {"path", "/v1/capabilities"},
+                                    {"delay_ms", 300},
+                                    {"status", 500}},
+                   }}});
     EXPECT_EQ(httpRequest("GET", core.coreUrl("/api/v1/auth/state")).status, 503);
-    EXPECT_EQ(httpRequest("GET", core.coreUrl("/api/v1/auth/state")).status, 200);  // used up
+    EXPECT_EQ(httpRequest("GET", core.coreUrl("/api/v1/auth/state")).status, 200); // used up
 
     auto cut = httpRequest("GET", core.coreUrl("/api/v1/zones"));
     EXPECT_FALSE(cut.error.empty()) << "a body cut short must be a transport error";

@@ -39,7 +39,7 @@ std::string TempFile::read() const {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& stdinPath,
                            const std::vector<std::pair<std::string, std::string>>& env) {
-    TempFile out, err;  // names only; the child writes them and we remove them in wait()
+    TempFile out, err; // names only; the child writes them and we remove them in wait()
     outPath_ = out.path() + ".out";
     errPath_ = err.path() + ".err";
     GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
@@ -80,10 +80,12 @@ ChildResult ChildProcess::wait() {
         return result;
     g_subprocess_wait(process_, nullptr, nullptr);
     result.seconds = double(g_get_monotonic_time() - startedAt_) / G_USEC_PER_SEC;
-    result.status = g_subprocess_get_if_exited(process_) ? g_subprocess_get_exit_status(process_)
-                                                         : 128 + g_subprocess_get_term_sig(process_);
+    result.status = g_subprocess_get_if_exited(process_)
+                        ? g_subprocess_get_exit_status(process_)
+                        : 128 + g_subprocess_get_term_sig(process_);
     g_clear_object(&process_);
-    for (auto [path, into] : {std::pair{&outPath_, &result.out}, std::pair{&errPath_, &result.err}}) {
+    for (auto [path, into] :
+         {std::pair{&outPath_, &result.out}, std::pair{&errPath_, &result.err}}) {
         std::ifstream in(*path, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();

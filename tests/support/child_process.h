@@ -7,7 +7,7 @@
 namespace testing_support {
 
 struct ChildResult {
-    int status = -1;  // exit status, or 128 + signal
+    int status = -1; // exit status, or 128 + signal
     std::string out;
     std::string err;
     double seconds = 0;
@@ -34,7 +34,8 @@ private:
 };
 
 // Runs to the end and collects everything.
-ChildResult runChild(const std::vector<std::string>& argv, const std::string& stdinPath = "/dev/null",
+ChildResult runChild(const std::vector<std::string>& argv,
+                     const std::string& stdinPath = "/dev/null",
                      const std::vector<std::pair<std::string, std::string>>& env = {});
 
 // A file of the given bytes in the test's temporary directory, removed with the object.

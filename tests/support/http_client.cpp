@@ -10,8 +10,7 @@ boost::json::value HttpResult::json() const {
     return ec ? boost::json::value() : value;
 }
 
-HttpResult httpRequest(const std::string& method, const std::string& url,
-                       const std::string& body,
+HttpResult httpRequest(const std::string& method, const std::string& url, const std::string& body,
                        const std::map<std::string, std::string>& headers) {
     HttpResult result;
     SoupSession* session = soup_session_new_with_options("timeout", 10u, nullptr);

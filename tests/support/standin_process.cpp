@@ -68,7 +68,7 @@ int StandinProcess::stop() {
     g_subprocess_send_signal(process_, SIGTERM);
     g_subprocess_wait(process_, nullptr, nullptr);
     int status = g_subprocess_get_if_exited(process_) ? g_subprocess_get_exit_status(process_)
-                                                       : 128 + g_subprocess_get_term_sig(process_);
+                                                      : 128 + g_subprocess_get_term_sig(process_);
     g_clear_object(&process_);
     return status;
 }
@@ -110,15 +110,15 @@ std::string StandinProcess::masterToken() const {
 }
 
 std::string StandinProcess::signIn(const std::string& password) const {
-    json::object body{{"username", "admin"}, {"display_name", "Local Administrator"},
-                      {"password", password}, {"role", "admin"}, {"enabled", true},
-                      {"zones", json::array()}};
+    json::object body{{"username", "admin"},  {"display_name", "Local Administrator"},
+                      {"password", password}, {"role", "admin"},
+                      {"enabled", true},      {"zones", json::array()}};
     auto created = httpRequest("POST", coreUrl("/api/v1/auth/bootstrap"), json::serialize(body),
                                {{"Authorization", "Bearer " + masterToken()}});
     EXPECT_TRUE(created.status == 200 || created.status == 409) << created.body;
-    auto login = httpRequest("POST", coreUrl("/api/v1/auth/login"),
-                             json::serialize(json::object{{"username", "admin"},
-                                                          {"password", password}}));
+    auto login =
+        httpRequest("POST", coreUrl("/api/v1/auth/login"),
+                    json::serialize(json::object{{"username", "admin"}, {"password", password}}));
     EXPECT_EQ(login.status, 200) << login.body;
     auto reply = login.json();
     const auto* token = reply.is_object() ? reply.as_object().if_contains("token") : nullptr;

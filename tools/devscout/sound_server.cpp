@@ -8,7 +8,7 @@ namespace {
 struct Query {
     pa_mainloop* loop = nullptr;
     SoundServerReport report;
-    int pending = 0;  // replies still awaited
+    int pending = 0; // replies still awaited
     bool failed = false;
 
     void finishOne() {
@@ -94,7 +94,7 @@ std::optional<SoundServerReport> readSoundServer(int timeoutMs) {
         pa_mainloop_run(query.loop, nullptr);
 
     api->time_free(deadline);
-    pa_context_set_state_callback(context, nullptr, nullptr);  // disconnecting is no failure
+    pa_context_set_state_callback(context, nullptr, nullptr); // disconnecting is no failure
     pa_context_disconnect(context);
     pa_context_unref(context);
     pa_mainloop_free(query.loop);

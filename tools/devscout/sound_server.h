@@ -6,8 +6,8 @@
 #include <vector>
 
 struct SinkRecord {
-    std::optional<std::string> name;         // the sink's name: pcmrelay's --device-uid
-    std::optional<std::string> description;  // what a person reads
+    std::optional<std::string> name;        // the sink's name: pcmrelay's --device-uid
+    std::optional<std::string> description; // what a person reads
     unsigned channels = 0;
     double rate = 0;
 };

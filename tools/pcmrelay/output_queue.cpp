@@ -1,8 +1,8 @@
 #include "output_queue.h"
 
 #include <atomic>
-#include <utility>
 #include <pulse/pulseaudio.h>
+#include <utility>
 
 struct OutputQueue {
     pa_threaded_mainloop* loop = nullptr;
@@ -11,7 +11,7 @@ struct OutputQueue {
     pa_sample_spec spec{};
     pa_channel_map map{};
     size_t block_bytes = 0;
-    void* pending = nullptr;  // the block begun and not yet written
+    void* pending = nullptr; // the block begun and not yet written
     bool started = false;
     std::atomic<bool> drained{false};
 };
@@ -25,7 +25,9 @@ struct LoopLock {
     pa_threaded_mainloop* loop;
 };
 
-void signal_loop(OutputQueue* q) { pa_threaded_mainloop_signal(q->loop, 0); }
+void signal_loop(OutputQueue* q) {
+    pa_threaded_mainloop_signal(q->loop, 0);
+}
 
 int context_error(OutputQueue* q) {
     int error = pa_context_errno(q->context);
@@ -125,11 +127,14 @@ int queue_new(OutputQueue** out, int rate, unsigned channels, unsigned bits) {
 }
 
 int queue_set_surround_layout(OutputQueue* q) {
-    static const pa_channel_position_t positions[] = {
-        PA_CHANNEL_POSITION_FRONT_LEFT,   PA_CHANNEL_POSITION_FRONT_RIGHT,
-        PA_CHANNEL_POSITION_FRONT_CENTER, PA_CHANNEL_POSITION_LFE,
-        PA_CHANNEL_POSITION_REAR_LEFT,    PA_CHANNEL_POSITION_REAR_RIGHT,
-        PA_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER, PA_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER};
+    static const pa_channel_position_t positions[] = {PA_CHANNEL_POSITION_FRONT_LEFT,
+                                                      PA_CHANNEL_POSITION_FRONT_RIGHT,
+                                                      PA_CHANNEL_POSITION_FRONT_CENTER,
+                                                      PA_CHANNEL_POSITION_LFE,
+                                                      PA_CHANNEL_POSITION_REAR_LEFT,
+                                                      PA_CHANNEL_POSITION_REAR_RIGHT,
+                                                      PA_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER,
+                                                      PA_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER};
     q->map.channels = q->spec.channels;
     for (unsigned i = 0; i < q->spec.channels; ++i)
         q->map.map[i] = positions[i];
@@ -142,8 +147,8 @@ int queue_set_surround_layout(OutputQueue* q) {
 int queue_connect(OutputQueue* q, const char* device) {
     auto block = uint32_t(q->block_bytes);
     pa_buffer_attr attr{uint32_t(-1), 3 * block, uint32_t(-1), 2 * block, uint32_t(-1)};
-    auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
-                                   PA_STREAM_DONT_MOVE);
+    auto flags =
+        pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     LoopLock lock(q);
     if (pa_stream_connect_playback(q->stream, device, &attr, flags, nullptr, nullptr) < 0)
         return context_error(q);
@@ -211,15 +216,17 @@ void queue_begin_drain(OutputQueue* q) {
     if (pa_operation* op = pa_stream_trigger(q->stream, nullptr, nullptr))
         pa_operation_unref(op);
     pa_operation* op = pa_stream_drain(
-        q->stream,
-        [](pa_stream*, int, void* d) { static_cast<OutputQueue*>(d)->drained = true; }, q);
+        q->stream, [](pa_stream*, int, void* d) { static_cast<OutputQueue*>(d)->drained = true; },
+        q);
     if (op)
         pa_operation_unref(op);
     else
-        q->drained = true;  // nothing can be played out: don't wait for it
+        q->drained = true; // nothing can be played out: don't wait for it
 }
 
-bool queue_drained(OutputQueue* q) { return q->drained; }
+bool queue_drained(OutputQueue* q) {
+    return q->drained;
+}
 
 void queue_stop_now(OutputQueue* q) {
     LoopLock lock(q);

@@ -21,7 +21,8 @@ const unsigned kFramesPerBuffer = 1024;
 const int kPrimedBuffers = 3;
 const useconds_t kPollMicros = 25000;
 const long kEndOfInputWaitMicros = 220000;
-const char kUsage[] = "usage: pcmrelay --rate 48000 --channels 2 --bits 16|24|32 [--device-uid UID]\n";
+const char kUsage[] =
+    "usage: pcmrelay --rate 48000 --channels 2 --bits 16|24|32 [--device-uid UID]\n";
 
 static_assert(std::atomic<int>::is_always_lock_free, "the flags are set from a signal handler");
 
@@ -52,7 +53,7 @@ static void audio_fill() {
     void* data = nullptr;
     size_t room = capacity;
     if (int error = queue_begin_block(queue, &data, &room)) {
-        if (running)  // not after a stop, which closes the stream under a waiting fill
+        if (running) // not after a stop, which closes the stream under a waiting fill
             std::fprintf(stderr, "AudioQueueEnqueueBuffer: %d\n", error);
         running = 0;
         return;
@@ -193,7 +194,8 @@ int main(int argc, char** argv) {
             clock_gettime(CLOCK_MONOTONIC, &drain_start);
             queue_begin_drain(queue);
         }
-        if (draining && queue_drained(queue) && elapsed_micros(drain_start) >= kEndOfInputWaitMicros)
+        if (draining && queue_drained(queue) &&
+            elapsed_micros(drain_start) >= kEndOfInputWaitMicros)
             break;
         usleep(kPollMicros);
     }

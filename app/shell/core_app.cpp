@@ -1,0 +1,102 @@
+#include "shell/core_app.h"
+
+#include "shell/resources.h"
+
+#include <gdk/x11/gdkx.h>
+#include <gtkmm/popovermenubar.h>
+
+namespace halvorine {
+
+CoreApp::CoreApp(Glib::RefPtr<Gtk::Application> application, CoreAppServices services)
+    : application_(std::move(application)), services_(services) {}
+
+CoreApp::~CoreApp() = default;
+
+void CoreApp::applicationDidFinishLaunching() {
+    allAlbums.clear();
+    visibleAlbums.clear();
+    zones.clear();
+    baseURL = "http://127.0.0.1:8080";
+
+    const Size content = contentSizeFor(screenVisibleSize());
+    createWindow(content);
+    sidebar = buildSidebar(content);
+    contentArea = buildContentArea(content);
+    loadingOverlay = buildLoadingOverlay(content);
+    contentView_->add(*sidebar, {0, 0, 197, content.height}, kTall);
+    contentView_->add(*contentArea, {197, 0, content.width - 197, content.height}, kFills);
+    contentView_->add(*loadingOverlay, {0, 0, content.width, content.height}, kFills);
+
+    installActions();
+    installMacMenu();
+    window->present();
+
+    probeWithPort(corePortForRuntime(), false);
+}
+
+void CoreApp::setMessage(const std::optional<std::string>& message) {
+    const std::string text = message.value_or("");
+    status->set_text(text);
+    if (loadingText)
+        loadingText->set_text(text);
+}
+
+// The work area of the first monitor (the whole monitor when the desktop does not say), or
+// nothing when there is no monitor.
+Size CoreApp::screenVisibleSize() const {
+    auto display = Gdk::Display::get_default();
+    auto monitors = display ? display->get_monitors() : Glib::RefPtr<Gio::ListModel>();
+    if (!monitors || monitors->get_n_items() == 0)
+        return {0, 0};
+    auto* monitor = GDK_MONITOR(g_list_model_get_item(monitors->gobj(), 0));
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+    if (GDK_IS_X11_MONITOR(monitor))
+        gdk_x11_monitor_get_workarea(monitor, &area);
+    g_object_unref(monitor);
+    return {double(area.width), double(area.height)};
+}
+
+void CoreApp::createWindow(const Size& content) {
+    window = std::make_unique<Gtk::ApplicationWindow>();
+    application_->add_window(*window);
+    window->set_title("Halvorine Core");
+    window->set_show_menubar(true);
+    window->set_hide_on_close(false);
+
+    // The menu bar sits inside the window here, above the content; the window grows by its
+    // height so the content keeps the size the layout is written for.
+    auto menuModel = Gio::Menu::create();
+    menuModel->append_submenu("Halvorine Core", Gio::Menu::create());
+    Gtk::PopoverMenuBar probe(menuModel);
+    int menuMin = 0, menuHeight = 0, b1 = 0, b2 = 0;
+    probe.measure(Gtk::Orientation::VERTICAL, -1, menuMin, menuHeight, b1, b2);
+
+    contentView_ = Gtk::make_managed<LayerView>(content);
+    contentView_->setBackground(palette::kBackground);
+    contentView_->set_size_request(800, std::max(0, 550 - menuHeight));
+    window->set_child(*contentView_);
+    window->set_default_size(int(content.width), int(content.height) + menuHeight);
+}
+
+void CoreApp::probeWithPort(int port, bool) {
+    baseURL = "http://127.0.0.1:" + std::to_string(port);
+}
+
+void CoreApp::reloadCoreInterface() {
+    const std::string suffix = ":8080";
+    bool installedPort =
+        baseURL.size() >= suffix.size() &&
+        baseURL.compare(baseURL.size() - suffix.size(), suffix.size(), suffix) == 0;
+    probeWithPort(installedPort ? 8080 : 18080, false);
+}
+
+void CoreApp::changeSection(CoreButton&) {}
+void CoreApp::enableAppliance() {}
+void CoreApp::disableAppliance() {}
+void CoreApp::refresh() {}
+void CoreApp::searchChanged() {}
+void CoreApp::playSelected() {}
+void CoreApp::pauseSelected() {}
+
+} // namespace halvorine

@@ -1,0 +1,111 @@
+// CoreApp: the one object that owns the application's state, its window and its flows. Every
+// method runs on the main thread; work elsewhere posts back before it touches anything here.
+#pragma once
+
+#include "core/scheduler.h"
+#include "shell/album_cell.h"
+#include "shell/controls.h"
+#include "shell/layer_view.h"
+
+#include <boost/json.hpp>
+#include <gtkmm/application.h>
+#include <gtkmm/applicationwindow.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/searchentry.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/stringlist.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace halvorine {
+
+// The seams between the flows and the world, handed in so tests can stand in for them.
+struct CoreAppServices {
+    Scheduler& scheduler;
+};
+
+class CoreApp {
+public:
+    CoreApp(Glib::RefPtr<Gtk::Application> application, CoreAppServices services);
+    ~CoreApp();
+    CoreApp(const CoreApp&) = delete;
+    CoreApp& operator=(const CoreApp&) = delete;
+
+    // Start-up: state, window, menu, then the first probe of the Core service.
+    void applicationDidFinishLaunching();
+    // Writes the message (none: the empty string) to the status line and the overlay.
+    void setMessage(const std::optional<std::string>& message);
+    void installMacMenu();
+
+    // Actions of the window and the menu.
+    void changeSection(CoreButton& sender);
+    void enableAppliance();
+    void disableAppliance();
+    void reloadCoreInterface();
+    void refresh();
+    void searchChanged();
+    void playSelected();
+    void pauseSelected();
+
+    // Looks for the Core service on 127.0.0.1:port.
+    void probeWithPort(int port, bool tryFallback);
+
+    Glib::RefPtr<Gtk::Application> application() const { return application_; }
+    // The window's content: sidebar, content area and overlay, later the web view alone.
+    LayerView& contentView() const { return *contentView_; }
+    const std::vector<CoreButton*>& sectionButtons() const { return sectionButtons_; }
+    LayerView* sidebar = nullptr;
+    LayerView* contentArea = nullptr;
+    LayerView* loadingOverlay = nullptr;
+    LayerView* playerBar = nullptr;
+    CoreButton* autoStartButton = nullptr;
+    CoreButton* refreshButton = nullptr;
+
+    // The application's state.
+    std::unique_ptr<Gtk::ApplicationWindow> window;
+    WebKitWebView* fullWebView = nullptr;
+    long webRecoveryAttempts = 0;
+    Gtk::Label* loadingText = nullptr;
+    LayerView* grid = nullptr;
+    Gtk::ScrolledWindow* scroll = nullptr;
+    LayerView* settingsPanel = nullptr;
+    Gtk::Label* settingsInfo = nullptr;
+    Gtk::Label* title = nullptr;
+    Gtk::Label* status = nullptr;
+    Gtk::SearchEntry* search = nullptr;
+    Gtk::DropDown* zoneChoice = nullptr;
+    Glib::RefPtr<Gtk::StringList> zoneChoiceItems;
+    CoreButton* playButton = nullptr;
+    CoreButton* pauseButton = nullptr;
+    boost::json::array allAlbums;
+    boost::json::array visibleAlbums;
+    boost::json::array zones;
+    std::optional<boost::json::object> selectedAlbum;
+    std::string sessionToken;
+    std::string baseURL;
+    bool authenticating = false;
+    bool authenticated = false;
+    long probeCount = 0;
+
+private:
+    Size screenVisibleSize() const;
+    void createWindow(const Size& content);
+    LayerView* buildSidebar(const Size& content);
+    LayerView* buildContentArea(const Size& content);
+    LayerView* buildSettingsPanel(const Size& content);
+    LayerView* buildPlayerBar(const Size& content);
+    LayerView* buildLoadingOverlay(const Size& content);
+    void installActions();
+
+    Glib::RefPtr<Gtk::Application> application_;
+    CoreAppServices services_;
+    LayerView* contentView_ = nullptr;
+    std::vector<CoreButton*> sectionButtons_;
+};
+
+} // namespace halvorine
