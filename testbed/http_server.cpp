@@ -179,6 +179,10 @@ void HttpServer::handle(SoupServerMessage* message) {
 }
 
 void HttpServer::apply(Request& request, const std::optional<Rule>& rule) {
+    if (rule && rule->status && rule->raw) {
+        request.respondText(*rule->status, "application/json", *rule->raw);
+        return;
+    }
     if (rule && rule->status) {
         request.respond(*rule->status, rule->body.is_null()
                                            ? json::value{{"detail", "forced by test rule"}}

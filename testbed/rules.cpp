@@ -23,6 +23,8 @@ std::optional<Rule> parseRule(const boost::json::object& spec, std::string& erro
             rule.status = int(value.get_int64());
         else if (key == "body")
             rule.body = value;
+        else if (key == "raw" && value.is_string())
+            rule.raw = std::string(value.get_string());
         else if (key == "delay_ms" && value.is_int64())
             rule.delayMs = int(value.get_int64());
         else if (key == "hang" && value.is_bool())

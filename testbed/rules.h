@@ -14,6 +14,7 @@ struct Rule {
     std::string path;            // exact, or a prefix when it ends in '*'
     std::optional<int> status;
     boost::json::value body; // forced reply body; null gives {"detail": "forced by test rule"}
+    std::optional<std::string> raw; // forced reply bytes as they stand (empty allowed)
     int delayMs = 0;
     bool hang = false;
     bool close = false;

@@ -1,5 +1,6 @@
 #include "shell/core_app.h"
 
+#include "core/probe_rules.h"
 #include "shell/resources.h"
 
 #include <gdk/x11/gdkx.h>
@@ -13,6 +14,11 @@ CoreApp::CoreApp(Glib::RefPtr<Gtk::Application> application, CoreAppServices ser
 CoreApp::~CoreApp() = default;
 
 void CoreApp::applicationDidFinishLaunching() {
+    buildMainWindow();
+    probeWithPort(corePortForRuntime(), false);
+}
+
+void CoreApp::buildMainWindow() {
     allAlbums.clear();
     visibleAlbums.clear();
     zones.clear();
@@ -30,13 +36,12 @@ void CoreApp::applicationDidFinishLaunching() {
     installActions();
     installMacMenu();
     window->present();
-
-    probeWithPort(corePortForRuntime(), false);
 }
 
 void CoreApp::setMessage(const std::optional<std::string>& message) {
     const std::string text = message.value_or("");
-    status->set_text(text);
+    if (status)
+        status->set_text(text);
     if (loadingText)
         loadingText->set_text(text);
 }
@@ -79,17 +84,11 @@ void CoreApp::createWindow(const Size& content) {
     window->set_default_size(int(content.width), int(content.height) + menuHeight);
 }
 
-void CoreApp::probeWithPort(int port, bool) {
-    baseURL = "http://127.0.0.1:" + std::to_string(port);
+void CoreApp::reloadCoreInterface() {
+    probeWithPort(portOfBaseURL(baseURL), false);
 }
 
-void CoreApp::reloadCoreInterface() {
-    const std::string suffix = ":8080";
-    bool installedPort =
-        baseURL.size() >= suffix.size() &&
-        baseURL.compare(baseURL.size() - suffix.size(), suffix.size(), suffix) == 0;
-    probeWithPort(installedPort ? 8080 : 18080, false);
-}
+void CoreApp::showReravuVavivuInterface() {}
 
 void CoreApp::changeSection(CoreButton&) {}
 void CoreApp::enableAppliance() {}

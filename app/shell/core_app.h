@@ -2,7 +2,10 @@
 // method runs on the main thread; work elsewhere posts back before it touches anything here.
 #pragma once
 
+#include "core/alert_presenter.h"
+#include "core/http_client.h"
 #include "core/scheduler.h"
+#include "core/secret_store.h"
 #include "shell/album_cell.h"
 #include "shell/controls.h"
 #include "shell/layer_view.h"
@@ -27,7 +30,13 @@ namespace halvorine {
 // The seams between the flows and the world, handed in so tests can stand in for them.
 struct CoreAppServices {
     Scheduler& scheduler;
+    AlertPresenter& alerts;
+    SecretStore& secrets;
 };
+
+// Writes the credentials item; true when it now holds exactly these two values.
+bool SaveCredentials(SecretStore& secrets, const std::string& username,
+                     const std::string& password);
 
 class CoreApp {
 public:
@@ -38,6 +47,8 @@ public:
 
     // Start-up: state, window, menu, then the first probe of the Core service.
     void applicationDidFinishLaunching();
+    // Start-up up to the probe: the state's first values, the window and the menu.
+    void buildMainWindow();
     // Writes the message (none: the empty string) to the status line and the overlay.
     void setMessage(const std::optional<std::string>& message);
     void installMacMenu();
@@ -52,8 +63,22 @@ public:
     void playSelected();
     void pauseSelected();
 
-    // Looks for the Core service on 127.0.0.1:port.
+    // The one way JSON calls reach the Core: baseURL + path, the session token as bearer when
+    // authorized and one is held; callback runs once, on the main thread.
+    void request(const std::string& path, const std::optional<std::string>& method,
+                 const std::optional<boost::json::value>& body, bool authorized,
+                 JsonCallback callback);
+
+    // Looks for the Core service on 127.0.0.1:port, and retries until it answers.
     void probeWithPort(int port, bool tryFallback);
+    // First run: creates the Core's administrator with a generated password.
+    void showFirstRunSetup();
+    // Signs in with the stored credentials, or asks for them.
+    void autoAuthenticate();
+    void showLoginPanel();
+    void authenticateUsername(const std::string& username, const std::string& password, bool save);
+    // After sign-in: the Core's own web interface replaces the window's content.
+    void showReravuVavivuInterface();
 
     Glib::RefPtr<Gtk::Application> application() const { return application_; }
     // The window's content: sidebar, content area and overlay, later the web view alone.
@@ -102,8 +127,11 @@ private:
     LayerView* buildLoadingOverlay(const Size& content);
     void installActions();
 
+    void scheduleProbeRetry();
+
     Glib::RefPtr<Gtk::Application> application_;
     CoreAppServices services_;
+    HttpClient http_;
     LayerView* contentView_ = nullptr;
     std::vector<CoreButton*> sectionButtons_;
 };

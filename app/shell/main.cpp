@@ -2,6 +2,7 @@
 #include "core/scheduler.h"
 #include "shell/controls.h"
 #include "shell/core_app.h"
+#include "shell/gtk_alert_presenter.h"
 
 #include <cstdlib>
 #include <gtkmm/settings.h>
@@ -40,7 +41,12 @@ int main(int argc, char** argv) {
     auto application =
         Gtk::Application::create("org.halvorine.Core", Gio::Application::Flags::NON_UNIQUE);
     halvorine::MainLoopScheduler scheduler;
-    halvorine::CoreApp app(application, {scheduler});
+    halvorine::LibsecretStore secrets;
+    halvorine::CoreApp* appRef = nullptr;
+    halvorine::GtkAlertPresenter alerts(
+        [&appRef] { return appRef ? appRef->window.get() : nullptr; });
+    halvorine::CoreApp app(application, {scheduler, alerts, secrets});
+    appRef = &app;
     application->signal_startup().connect([] {
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
         halvorine::installControlStyles();

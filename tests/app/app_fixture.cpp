@@ -7,8 +7,9 @@ void AppFixture::SetUp() {
         Gtk::Application::create("org.halvorine.CoreTest", Gio::Application::Flags::NON_UNIQUE);
     ASSERT_TRUE(application->register_application());
     halvorine::installControlStyles();
-    app = std::make_unique<halvorine::CoreApp>(application, halvorine::CoreAppServices{scheduler});
-    app->applicationDidFinishLaunching();
+    app = std::make_unique<halvorine::CoreApp>(
+        application, halvorine::CoreAppServices{scheduler, alerts, secrets});
+    launch();
     ASSERT_TRUE(iterateUntil(
         [&] { return app->window->get_mapped() && app->contentView().get_width() > 0; }));
     settle();

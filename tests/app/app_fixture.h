@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/core_app.h"
+#include "support/app_fakes.h"
 #include "support/manual_scheduler.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@ class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // What SetUp runs once the app exists: the whole start-up, first probe included.
+    virtual void launch() { app->applicationDidFinishLaunching(); }
 
     // Runs the main loop until condition holds or timeoutMs passes; returns the condition.
     static bool iterateUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
@@ -22,7 +25,15 @@ protected:
     halvorine::Frame frameOnScreen(Gtk::Widget& widget) const;
     halvorine::Size contentSize() const;
 
+    // The status line's text: the last message.
+    std::string message() const { return app->status->get_text(); }
+    bool waitForMessage(const std::string& text, int timeoutMs = 5000) {
+        return iterateUntil([&] { return message() == text; }, timeoutMs);
+    }
+
     testing_support::ManualScheduler scheduler;
+    testing_support::RecordingAlerts alerts;
+    testing_support::MemorySecretStore secrets;
     Glib::RefPtr<Gtk::Application> application;
     std::unique_ptr<halvorine::CoreApp> app;
 };

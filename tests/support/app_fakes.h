@@ -1,0 +1,56 @@
+// Stand-ins for the app's seams: alerts a test answers, a secret store in memory.
+#pragma once
+
+#include "core/alert_presenter.h"
+#include "core/secret_store.h"
+
+#include <deque>
+
+namespace testing_support {
+
+class RecordingAlerts final : public halvorine::AlertPresenter {
+public:
+    struct Shown {
+        halvorine::Alert alert;
+        std::function<void(const halvorine::AlertAnswer&)> answered;
+    };
+    void present(const halvorine::Alert& alert,
+                 std::function<void(const halvorine::AlertAnswer&)> answered) override {
+        shown.push_back({alert, std::move(answered)});
+    }
+    // Answers the oldest alert still open.
+    void answer(int button, const std::string& username = "", const std::string& password = "") {
+        auto open = std::move(shown.front());
+        shown.pop_front();
+        answered.push_back(open.alert);
+        open.answered({button, username, password});
+    }
+    std::deque<Shown> shown; // open, oldest first
+    std::vector<halvorine::Alert> answered;
+};
+
+class MemorySecretStore final : public halvorine::SecretStore {
+public:
+    std::variant<std::string, halvorine::SecretStoreError> read() override {
+        ++reads;
+        if (readFailure)
+            return *readFailure;
+        if (!data)
+            return halvorine::SecretStoreError::NoItem;
+        return *data;
+    }
+    std::optional<halvorine::SecretStoreError> write(const std::string& value) override {
+        ++writes;
+        if (writeFailure)
+            return writeFailure;
+        data = value;
+        return std::nullopt;
+    }
+    std::optional<std::string> data;
+    std::optional<halvorine::SecretStoreError> readFailure;
+    std::optional<halvorine::SecretStoreError> writeFailure;
+    int reads = 0;
+    int writes = 0;
+};
+
+} // namespace testing_support
