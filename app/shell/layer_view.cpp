@@ -8,7 +8,10 @@
 namespace halvorine {
 
 LayerView::LayerView(Size designSize)
-    : Glib::ObjectBase("HalvorineLayerView"), designSize_(designSize) {}
+    : Glib::ObjectBase("HalvorineLayerView"), designSize_(designSize) {
+    // A managed view is disposed before its C++ side goes: let its children go then.
+    signal_destroy().connect([this] { removeAll(); });
+}
 
 LayerView::~LayerView() {
     removeAll();

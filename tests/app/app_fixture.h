@@ -13,8 +13,8 @@ class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // What SetUp runs once the app exists: the whole start-up, first probe included.
-    virtual void launch() { app->applicationDidFinishLaunching(); }
+    // What SetUp runs once the app exists: start-up up to the probe (StartUpFixture: all of it).
+    virtual void launch() { app->buildMainWindow(); }
 
     // Runs the main loop until condition holds or timeoutMs passes; returns the condition.
     static bool iterateUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
@@ -36,4 +36,10 @@ protected:
     testing_support::MemorySecretStore secrets;
     Glib::RefPtr<Gtk::Application> application;
     std::unique_ptr<halvorine::CoreApp> app;
+};
+
+// The whole start-up, the first probe of the development port included.
+class StartUpFixture : public AppFixture {
+protected:
+    void launch() override { app->applicationDidFinishLaunching(); }
 };

@@ -11,7 +11,6 @@ class ConnectionFixture : public AppFixture {
 protected:
     void SetUp() override;
     void TearDown() override;
-    void launch() override { app->buildMainWindow(); }
 
     // Starts the stand-in (HOME shared with the app, so the master token is where the app looks)
     // and points the app at it.

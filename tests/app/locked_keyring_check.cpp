@@ -14,8 +14,8 @@ int main() {
         std::puts("could not write the item while unlocked");
         return 1;
     }
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr,
-                                                     nullptr);
+    SecretService* service =
+        secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, nullptr);
     GList* collections = secret_service_get_collections(service);
     GList* locked = nullptr;
     if (secret_service_lock_sync(service, collections, nullptr, &locked, nullptr) == 0) {

@@ -26,7 +26,9 @@ int itemsForTheAccount() {
     return count;
 }
 
-double secondsSince(gint64 start) { return double(g_get_monotonic_time() - start) / 1e6; }
+double secondsSince(gint64 start) {
+    return double(g_get_monotonic_time() - start) / 1e6;
+}
 
 } // namespace
 

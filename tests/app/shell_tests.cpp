@@ -82,7 +82,7 @@ TEST_F(AppFixture, SetMessageWritesBothLinesAndNoMessageClearsThem) {
     EXPECT_EQ(app->loadingText->get_text(), "");
 }
 
-TEST_F(AppFixture, TheFirstProbeGoesToThePortOfTheRuntime) {
+TEST_F(StartUpFixture, TheFirstProbeGoesToThePortOfTheRuntime) {
     EXPECT_FALSE(halvorine::isInstalledRuntime());
     EXPECT_EQ(app->baseURL, "http://127.0.0.1:18080");
 

@@ -8,7 +8,8 @@
 namespace desktop {
 
 std::vector<std::string> windowsNamed(const std::string& pattern) {
-    auto result = testing_support::runChild({"xdotool", "search", "--onlyvisible", "--name", pattern});
+    auto result =
+        testing_support::runChild({"xdotool", "search", "--onlyvisible", "--name", pattern});
     std::vector<std::string> ids;
     std::istringstream lines(result.out);
     for (std::string id; std::getline(lines, id);)

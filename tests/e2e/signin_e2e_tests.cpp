@@ -53,7 +53,7 @@ TEST(SignInEndToEnd, FirstLaunchSetsUpTheCoreAndTheSecondSignsInAlone) {
         ChildProcess app({APP_PATH}, "/dev/null", env);
         std::string alert = desktop::waitForWindow("^Set up Halvorine Core$", 15000);
         ASSERT_FALSE(alert.empty()) << "the setup alert did not appear";
-        ASSERT_TRUE(desktop::pressKeys(alert, "Return"));  // its default button
+        ASSERT_TRUE(desktop::pressKeys(alert, "Return")); // its default button
         ASSERT_TRUE(waitForRequests(core, "/api/v1/auth/login", 1, 10000));
         app.signal(SIGTERM);
         app.wait();
@@ -62,8 +62,7 @@ TEST(SignInEndToEnd, FirstLaunchSetsUpTheCoreAndTheSecondSignsInAlone) {
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log[0].at("path").as_string(), "/api/v1/auth/state");
     EXPECT_EQ(log[1].at("path").as_string(), "/api/v1/auth/bootstrap");
-    EXPECT_EQ(log[1].at("headers").at("Authorization").as_string(),
-              "Bearer " + core.masterToken());
+    EXPECT_EQ(log[1].at("headers").at("Authorization").as_string(), "Bearer " + core.masterToken());
     EXPECT_EQ(log[2].at("path").as_string(), "/api/v1/auth/login");
     auto stored = json::parse(storedCredentials());
     EXPECT_EQ(stored.at("username").as_string(), "admin");
