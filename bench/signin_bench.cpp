@@ -20,6 +20,8 @@ public:
         std::fprintf(stderr, "unexpected alert: %s\n", alert.message.c_str());
         std::exit(1);
     }
+    void chooseSaveDestination(const std::string&,
+                               std::function<void(std::optional<std::string>)>) override {}
 };
 
 double elapsedMs(gint64 since) {
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
     halvorine::MainLoopScheduler scheduler;
     NoAlerts alerts;
     halvorine::LibsecretStore secrets;
+    halvorine::DesktopUriOpener uris;
     if (!halvorine::SaveCredentials(secrets, "admin", "bench-password")) {
         std::fprintf(stderr, "cannot store the credentials in the keyring\n");
         return 1;
@@ -68,7 +71,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> signIn, probeOnly;
     for (int i = 0; i < runs; ++i) {
-        halvorine::CoreApp app(application, {scheduler, alerts, secrets});
+        halvorine::CoreApp app(application, {scheduler, alerts, secrets, uris});
         gint64 start = g_get_monotonic_time();
         app.probeWithPort(corePort, false);
         runUntil([&] { return app.authenticated; });

@@ -31,6 +31,9 @@ public:
     virtual ~AlertPresenter() = default;
     // Shows the alert; answered runs once, on the main thread, with the user's choice.
     virtual void present(const Alert& alert, std::function<void(const AlertAnswer&)> answered) = 0;
+    // Asks where to save a file, proposing a name; chosen gets the path, or none when cancelled.
+    virtual void chooseSaveDestination(const std::string& proposedName,
+                                       std::function<void(std::optional<std::string>)> chosen) = 0;
 };
 
 } // namespace halvorine

@@ -11,7 +11,11 @@ namespace halvorine {
 CoreApp::CoreApp(Glib::RefPtr<Gtk::Application> application, CoreAppServices services)
     : application_(std::move(application)), services_(services) {}
 
-CoreApp::~CoreApp() = default;
+CoreApp::~CoreApp() {
+    alive_.reset();
+    if (loadDeadline_)
+        g_source_remove(loadDeadline_);
+}
 
 void CoreApp::applicationDidFinishLaunching() {
     buildMainWindow();

@@ -6,6 +6,7 @@
 #include "core/http_client.h"
 #include "core/scheduler.h"
 #include "core/secret_store.h"
+#include "core/uri_opener.h"
 #include "shell/album_cell.h"
 #include "shell/controls.h"
 #include "shell/layer_view.h"
@@ -24,6 +25,8 @@
 #include <vector>
 
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
+typedef struct _WebKitNavigationAction WebKitNavigationAction;
 
 namespace halvorine {
 
@@ -32,6 +35,7 @@ struct CoreAppServices {
     Scheduler& scheduler;
     AlertPresenter& alerts;
     SecretStore& secrets;
+    UriOpener& uris;
 };
 
 // Writes the credentials item; true when it now holds exactly these two values.
@@ -79,6 +83,12 @@ public:
     void authenticateUsername(const std::string& username, const std::string& password, bool save);
     // After sign-in: the Core's own web interface replaces the window's content.
     void showReravuVavivuInterface();
+    // Fetches a Core export again with the session token and offers to save it.
+    void saveCoreDownload(const std::string& address, const std::string& suggestedName);
+
+    // The web view's reports (engine callbacks land here).
+    void webViewDidFinishNavigation(WebKitWebView* webView);
+    void webViewDidFailProvisionalNavigation(WebKitWebView* webView);
 
     Glib::RefPtr<Gtk::Application> application() const { return application_; }
     // The window's content: sidebar, content area and overlay, later the web view alone.
@@ -128,10 +138,24 @@ private:
     void installActions();
 
     void scheduleProbeRetry();
+    void loadCoreInterface(WebKitWebView* webView);
+    void connectWebView(WebKitWebView* webView);
+    void clearLoadDeadline();
+    // The web view's policy questions (core_app_web_policy.cpp, core_app_export.cpp).
+    void decidePolicy(WebKitPolicyDecision* decision, int type);
+    void requestNewWindow(WebKitNavigationAction* action);
+    void decideResponsePolicy(WebKitPolicyDecision* decision);
+    void offerToSave(const std::string& temporaryCopy, const std::string& suggestedName);
 
     Glib::RefPtr<Gtk::Application> application_;
     CoreAppServices services_;
     HttpClient http_;
+    // The native layout, kept alive (off screen) once the web view has replaced it.
+    std::vector<Glib::RefPtr<Gtk::Widget>> retainedNativeViews_;
+    unsigned loadDeadline_ = 0;      // the 12-second limit of the load under way
+    bool loadFailed_ = false;        // the load under way reported a failure
+    // Work that outlives a call (downloads, timers) holds this weakly to know CoreApp is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     LayerView* contentView_ = nullptr;
     std::vector<CoreButton*> sectionButtons_;
 };

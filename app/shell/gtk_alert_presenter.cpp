@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/filechooserdialog.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/passwordentry.h>
 
@@ -56,6 +57,28 @@ void GtkAlertPresenter::present(const Alert& alert,
     dialog->present();
     if (username)
         username->grab_focus();
+}
+
+void GtkAlertPresenter::chooseSaveDestination(
+    const std::string& proposedName, std::function<void(std::optional<std::string>)> chosen) {
+    auto* dialog = new Gtk::FileChooserDialog("Save", Gtk::FileChooser::Action::SAVE, true);
+    if (Gtk::Window* parent = parent_())
+        dialog->set_transient_for(*parent);
+    dialog->set_modal(true);
+    dialog->add_button("Cancel", Gtk::ResponseType::CANCEL);
+    dialog->add_button("Save", Gtk::ResponseType::ACCEPT);
+    dialog->set_default_response(Gtk::ResponseType::ACCEPT);
+    dialog->set_current_name(proposedName);
+    dialog->signal_response().connect([dialog, chosen](int response) {
+        std::optional<std::string> path;
+        if (response == Gtk::ResponseType::ACCEPT)
+            if (auto file = dialog->get_file())
+                path = file->get_path();
+        dialog->hide();
+        Glib::signal_idle().connect_once([dialog] { delete dialog; });
+        chosen(path);
+    });
+    dialog->present();
 }
 
 } // namespace halvorine

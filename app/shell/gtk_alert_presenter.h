@@ -12,6 +12,8 @@ public:
     // parent gives the window the dialogs are modal on (it may not exist yet when built).
     explicit GtkAlertPresenter(std::function<Gtk::Window*()> parent) : parent_(std::move(parent)) {}
     void present(const Alert& alert, std::function<void(const AlertAnswer&)> answered) override;
+    void chooseSaveDestination(const std::string& proposedName,
+                               std::function<void(std::optional<std::string>)> chosen) override;
 
 private:
     std::function<Gtk::Window*()> parent_;

@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     halvorine::CoreApp* appRef = nullptr;
     halvorine::GtkAlertPresenter alerts(
         [&appRef] { return appRef ? appRef->window.get() : nullptr; });
-    halvorine::CoreApp app(application, {scheduler, alerts, secrets});
+    halvorine::DesktopUriOpener uris;
+    halvorine::CoreApp app(application, {scheduler, alerts, secrets, uris});
     appRef = &app;
     application->signal_startup().connect([] {
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;

@@ -8,7 +8,7 @@ void AppFixture::SetUp() {
     ASSERT_TRUE(application->register_application());
     halvorine::installControlStyles();
     app = std::make_unique<halvorine::CoreApp>(
-        application, halvorine::CoreAppServices{scheduler, alerts, secrets});
+        application, halvorine::CoreAppServices{scheduler, alerts, secrets, uris});
     launch();
     ASSERT_TRUE(iterateUntil(
         [&] { return app->window->get_mapped() && app->contentView().get_width() > 0; }));

@@ -34,6 +34,7 @@ protected:
     testing_support::ManualScheduler scheduler;
     testing_support::RecordingAlerts alerts;
     testing_support::MemorySecretStore secrets;
+    testing_support::RecordingUriOpener uris;
     Glib::RefPtr<Gtk::Application> application;
     std::unique_ptr<halvorine::CoreApp> app;
 };

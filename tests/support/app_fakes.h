@@ -3,6 +3,7 @@
 
 #include "core/alert_presenter.h"
 #include "core/secret_store.h"
+#include "core/uri_opener.h"
 
 #include <deque>
 
@@ -25,8 +26,23 @@ public:
         answered.push_back(open.alert);
         open.answered({button, username, password});
     }
+    void chooseSaveDestination(const std::string& proposedName,
+                               std::function<void(std::optional<std::string>)> chosen) override {
+        saveRequests.push_back({proposedName, std::move(chosen)});
+    }
     std::deque<Shown> shown; // open, oldest first
     std::vector<halvorine::Alert> answered;
+    struct SaveRequest {
+        std::string proposedName;
+        std::function<void(std::optional<std::string>)> chosen;
+    };
+    std::deque<SaveRequest> saveRequests; // open, oldest first
+};
+
+class RecordingUriOpener final : public halvorine::UriOpener {
+public:
+    void open(const std::string& uri) override { opened.push_back(uri); }
+    std::vector<std::string> opened;
 };
 
 class MemorySecretStore final : public halvorine::SecretStore {
