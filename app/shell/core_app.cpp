@@ -88,12 +88,6 @@ void CoreApp::createWindow(const Size& content) {
     window->set_default_size(int(content.width), int(content.height) + menuHeight);
 }
 
-void CoreApp::reloadCoreInterface() {
-    probeWithPort(portOfBaseURL(baseURL), false);
-}
-
-void CoreApp::showReravuVavivuInterface() {}
-
 void CoreApp::changeSection(CoreButton&) {}
 void CoreApp::enableAppliance() {}
 void CoreApp::disableAppliance() {}
