@@ -9,7 +9,8 @@ namespace standin {
 //   GET  /test/log      every request so far; DELETE clears it
 //   GET  /test/reports  what the web pages reported; POST adds one (CORS open)
 //   POST /test/control  {"rules": [...]} replaces the rules (each {"path", "server", "method",
-//                       "status", "body" or "raw", "delay_ms", "hang", "close", "cut", "times"}),
+//                       "status", "body" or "raw", "delay_ms", "hang", "close", "cut", "times",
+//                       "after"}),
 //                       {"add_rules": [...]} appends,
 //                       {"configured": false} forgets all users, {"users": [{"username",
 //                       "password", "role"}]} adds users, {"next_token": "..."},

@@ -35,6 +35,8 @@ std::optional<Rule> parseRule(const boost::json::object& spec, std::string& erro
             rule.cut = value.get_bool();
         else if (key == "times" && value.is_int64())
             rule.times = int(value.get_int64());
+        else if (key == "after" && value.is_int64())
+            rule.after = int(value.get_int64());
         else {
             error = "rule: unknown or mistyped key \"" + std::string(key) + "\"";
             return std::nullopt;

@@ -20,6 +20,7 @@ struct Rule {
     bool close = false;
     bool cut = false;
     int times = -1; // matches left; -1 is unlimited
+    int after = 0;  // matches let through untouched before the rule applies
 
     bool matches(const std::string& server, const std::string& method,
                  const std::string& path) const;

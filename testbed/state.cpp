@@ -169,6 +169,10 @@ std::optional<Rule> State::takeRule(const std::string& server, const std::string
     for (auto& rule : rules) {
         if (!rule.matches(server, method, path))
             continue;
+        if (rule.after > 0) {
+            --rule.after;
+            continue;
+        }
         if (rule.times > 0)
             --rule.times;
         return rule;

@@ -45,8 +45,14 @@ async function main() {
   if (!token) { report(); return; }
   document.getElementById('export').href =
       '/api/v1/exports/library.zip?token=' + encodeURIComponent(token);
-  const reply = await fetch('/api/v1/library/catalogue/albums',
-                            { headers: { 'Authorization': 'Bearer ' + token } });
+  let reply;
+  try {
+    reply = await fetch('/api/v1/library/catalogue/albums',
+                        { headers: { 'Authorization': 'Bearer ' + token } });
+  } catch (error) {  // a token no header can carry: still say what arrived
+    report({ catalogue_error: String(error) });
+    return;
+  }
   if (!reply.ok) { report({ catalogue_status: reply.status }); return; }
   const albums = (await reply.json()).albums;
   document.getElementById('status').textContent = 'Signed in';

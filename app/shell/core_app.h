@@ -152,8 +152,8 @@ private:
     HttpClient http_;
     // The native layout, kept alive (off screen) once the web view has replaced it.
     std::vector<Glib::RefPtr<Gtk::Widget>> retainedNativeViews_;
-    unsigned loadDeadline_ = 0;      // the 12-second limit of the load under way
-    bool loadFailed_ = false;        // the load under way reported a failure
+    unsigned loadDeadline_ = 0; // the 12-second limit of the load under way
+    bool loadFailed_ = false;   // the load under way reported a failure
     // Work that outlives a call (downloads, timers) holds this weakly to know CoreApp is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     LayerView* contentView_ = nullptr;

@@ -15,8 +15,8 @@ const unsigned kDownloadTimeoutSeconds = 120;
 std::string temporaryCopyPath() {
     gchar* uuid = g_uuid_string_random();
     gchar* upper = g_ascii_strup(uuid, -1);
-    gchar* path = g_build_filename(g_get_tmp_dir(), (std::string("Halvorine-") + upper).c_str(),
-                                   nullptr);
+    gchar* path =
+        g_build_filename(g_get_tmp_dir(), (std::string("Halvorine-") + upper).c_str(), nullptr);
     std::string result(path);
     g_free(path);
     g_free(upper);
@@ -60,9 +60,10 @@ void CoreApp::decideResponsePolicy(WebKitPolicyDecision* decision) {
     const char* disposition =
         headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
     const std::optional<std::string> address = uri ? std::optional<std::string>(uri) : std::nullopt;
-    if (!isCoreDownload(disposition ? disposition : "", mime ? mime : "",
-                        webkit_response_policy_decision_is_main_frame_main_resource(responseDecision),
-                        isTrustedCoreURL(address, baseURL))) {
+    if (!isCoreDownload(
+            disposition ? disposition : "", mime ? mime : "",
+            webkit_response_policy_decision_is_main_frame_main_resource(responseDecision),
+            isTrustedCoreURL(address, baseURL))) {
         webkit_policy_decision_use(decision);
         return;
     }
@@ -95,8 +96,8 @@ void CoreApp::saveCoreDownload(const std::string& address, const std::string& su
                 return;
             }
             GFile* file = g_file_new_for_path(download->temporaryCopy.c_str());
-            GFileOutputStream* copy = g_file_replace(file, nullptr, FALSE, G_FILE_CREATE_PRIVATE,
-                                                     nullptr, nullptr);
+            GFileOutputStream* copy =
+                g_file_replace(file, nullptr, FALSE, G_FILE_CREATE_PRIVATE, nullptr, nullptr);
             g_object_unref(file);
             if (!copy) {
                 g_object_unref(body);

@@ -12,7 +12,9 @@ namespace {
 const char kLocalOrigin[] = "http://127.0.0.1:";
 const unsigned kLoadTimeoutMs = 12000;
 
-bool isLocal(const std::string& baseURL) { return baseURL.rfind(kLocalOrigin, 0) == 0; }
+bool isLocal(const std::string& baseURL) {
+    return baseURL.rfind(kLocalOrigin, 0) == 0;
+}
 
 } // namespace
 
@@ -87,59 +89,75 @@ void CoreApp::webViewDidFailProvisionalNavigation(WebKitWebView* webView) {
     const long n = webRecoveryAttempts++;
     // The retry holds the web view that failed; it is dropped if that is no longer the one.
     g_object_ref(webView);
-    services_.scheduler.after(n < 10 ? 6000 : 20000, [this, webView, alive = std::weak_ptr(alive_)] {
-        if (!alive.expired() && authenticated && fullWebView == webView && isLocal(baseURL))
-            loadCoreInterface(webView);
-        g_object_unref(webView);
-    });
+    services_.scheduler.after(
+        n < 10 ? 6000 : 20000, [this, webView, alive = std::weak_ptr(alive_)] {
+            if (!alive.expired() && authenticated && fullWebView == webView && isLocal(baseURL))
+                loadCoreInterface(webView);
+            g_object_unref(webView);
+        });
 }
 
 // Loads: a 12-second limit until the page arrives; a failure before that is "waiting", and the
 // engine's own error page is never shown.
 void CoreApp::connectWebView(WebKitWebView* webView) {
-    g_signal_connect(webView, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-        auto* app = static_cast<CoreApp*>(data);
-        switch (event) {
-        case WEBKIT_LOAD_STARTED:
-            app->loadFailed_ = false;
+    g_signal_connect(webView, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+                         auto* app = static_cast<CoreApp*>(data);
+                         switch (event) {
+                         case WEBKIT_LOAD_STARTED:
+                             app->loadFailed_ = false;
+                             app->clearLoadDeadline();
+                             app->loadDeadline_ = g_timeout_add(
+                                 kLoadTimeoutMs,
+                                 +[](gpointer v) -> gboolean {
+                                     webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(v));
+                                     return G_SOURCE_REMOVE;
+                                 },
+                                 view);
+                             break;
+                         case WEBKIT_LOAD_COMMITTED:
+                             app->clearLoadDeadline();
+                             break;
+                         case WEBKIT_LOAD_FINISHED:
+                             app->clearLoadDeadline();
+                             if (!app->loadFailed_)
+                                 app->webViewDidFinishNavigation(view);
+                             break;
+                         default:
+                             break;
+                         }
+                     }),
+                     this);
+    g_signal_connect(
+        webView, "load-failed",
+        G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gchar*, GError* error,
+                       gpointer data) -> gboolean {
+            auto* app = static_cast<CoreApp*>(data);
+            // Cancelling a download response interrupts the load: the page stays, nothing failed.
+            if (g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+                return TRUE;
+            app->loadFailed_ = true;
             app->clearLoadDeadline();
-            app->loadDeadline_ = g_timeout_add(kLoadTimeoutMs, +[](gpointer v) -> gboolean {
-                webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(v));
-                return G_SOURCE_REMOVE;
-            }, view);
-            break;
-        case WEBKIT_LOAD_COMMITTED:
-            app->clearLoadDeadline();
-            break;
-        case WEBKIT_LOAD_FINISHED:
-            app->clearLoadDeadline();
-            if (!app->loadFailed_)
-                app->webViewDidFinishNavigation(view);
-            break;
-        default:
-            break;
-        }
-    }), this);
-    g_signal_connect(webView, "load-failed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gchar*, GError* error, gpointer data) -> gboolean {
-        auto* app = static_cast<CoreApp*>(data);
-        // Cancelling a download response interrupts the load: the page stays, nothing failed.
-        if (g_error_matches(error, WEBKIT_POLICY_ERROR,
-                            WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+            if (event == WEBKIT_LOAD_STARTED)
+                app->webViewDidFailProvisionalNavigation(view);
             return TRUE;
-        app->loadFailed_ = true;
-        app->clearLoadDeadline();
-        if (event == WEBKIT_LOAD_STARTED)
-            app->webViewDidFailProvisionalNavigation(view);
-        return TRUE;
-    }), this);
-    g_signal_connect(webView, "decide-policy", G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) -> gboolean {
-        static_cast<CoreApp*>(data)->decidePolicy(decision, type);
-        return TRUE;
-    }), this);
-    g_signal_connect(webView, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction* action, gpointer data) -> GtkWidget* {
-        static_cast<CoreApp*>(data)->requestNewWindow(action);
-        return nullptr;  // never a second window
-    }), this);
+        }),
+        this);
+    g_signal_connect(webView, "decide-policy",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer data) -> gboolean {
+                         static_cast<CoreApp*>(data)->decidePolicy(decision, type);
+                         return TRUE;
+                     }),
+                     this);
+    g_signal_connect(webView, "create",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction* action,
+                                    gpointer data) -> GtkWidget* {
+                         static_cast<CoreApp*>(data)->requestNewWindow(action);
+                         return nullptr; // never a second window
+                     }),
+                     this);
 }
 
 void CoreApp::clearLoadDeadline() {

@@ -18,9 +18,9 @@ bool opensOutside(const std::string& address);
 enum class TargetFrame { Main, Sub, NewWindow };
 
 struct NavigationDecision {
-    bool allow = false;          // let the web view follow it
-    bool loadInPlace = false;    // load the address in the one web view instead
-    bool openOutside = false;    // hand the address to the desktop's default handler
+    bool allow = false;       // let the web view follow it
+    bool loadInPlace = false; // load the address in the one web view instead
+    bool openOutside = false; // hand the address to the desktop's default handler
 };
 
 // A navigation the web view asks about. userClicked: the user started it by clicking a link;
