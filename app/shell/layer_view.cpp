@@ -24,6 +24,8 @@ void LayerView::add(Gtk::Widget& child, const Frame& frame, uint8_t resizing) {
 }
 
 void LayerView::removeAll() {
+    if (children_.empty())
+        return;
     auto children = std::move(children_);
     children_.clear();
     for (auto& child : children)
