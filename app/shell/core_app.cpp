@@ -5,6 +5,7 @@
 
 #include <gdk/x11/gdkx.h>
 #include <gtkmm/popovermenubar.h>
+#include <gtkmm/shortcutcontroller.h>
 
 namespace halvorine {
 
@@ -23,6 +24,7 @@ void CoreApp::applicationDidFinishLaunching() {
 }
 
 void CoreApp::buildMainWindow() {
+    artworkQueue = std::make_unique<ArtworkLoader>(artworkCache, 3);
     allAlbums.clear();
     visibleAlbums.clear();
     zones.clear();
@@ -39,7 +41,24 @@ void CoreApp::buildMainWindow() {
 
     installActions();
     installMacMenu();
+    if (!isInstalledRuntime())
+        addDevelopmentShortcut();
     window->present();
+}
+
+// Development builds only: F12 hides or shows the loading overlay, so the native browser
+// beneath it can be reached by hand.
+void CoreApp::addDevelopmentShortcut() {
+    auto controller = Gtk::ShortcutController::create();
+    controller->set_scope(Gtk::ShortcutScope::GLOBAL);
+    controller->add_shortcut(Gtk::Shortcut::create(
+        Gtk::KeyvalTrigger::create(GDK_KEY_F12),
+        Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+            if (loadingOverlay)
+                loadingOverlay->set_visible(!loadingOverlay->get_visible());
+            return true;
+        })));
+    window->add_controller(controller);
 }
 
 void CoreApp::setMessage(const std::optional<std::string>& message) {
@@ -88,12 +107,7 @@ void CoreApp::createWindow(const Size& content) {
     window->set_default_size(int(content.width), int(content.height) + menuHeight);
 }
 
-void CoreApp::changeSection(CoreButton&) {}
 void CoreApp::enableAppliance() {}
 void CoreApp::disableAppliance() {}
-void CoreApp::refresh() {}
-void CoreApp::searchChanged() {}
-void CoreApp::playSelected() {}
-void CoreApp::pauseSelected() {}
 
 } // namespace halvorine

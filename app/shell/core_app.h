@@ -2,6 +2,9 @@
 // method runs on the main thread; work elsewhere posts back before it touches anything here.
 #pragma once
 
+#include "browser/album_filter.h"
+#include "browser/album_grid.h"
+#include "browser/artwork_loader.h"
 #include "core/alert_presenter.h"
 #include "core/http_client.h"
 #include "core/scheduler.h"
@@ -67,6 +70,19 @@ public:
     void playSelected();
     void pauseSelected();
 
+    // The native music browser.
+    void loadCatalogue();
+    void filterAlbums();
+    void loadArtworkForCell(AlbumCell& cell, const std::string& albumID);
+    void loadZones();
+    void loadLocalCoreAudio();
+    // The zone record the output pop-up's selected entry stands for.
+    std::optional<boost::json::object> chosenZone() const;
+    // The grid's data source and delegate.
+    size_t numberOfItems() const { return visibleAlbums.size(); }
+    void configureCell(AlbumCell& cell, size_t item);
+    void didSelectItem(size_t item);
+
     // The one way JSON calls reach the Core: baseURL + path, the session token as bearer when
     // authorized and one is held; callback runs once, on the main thread.
     void request(const std::string& path, const std::optional<std::string>& method,
@@ -106,7 +122,7 @@ public:
     WebKitWebView* fullWebView = nullptr;
     long webRecoveryAttempts = 0;
     Gtk::Label* loadingText = nullptr;
-    LayerView* grid = nullptr;
+    AlbumGrid* grid = nullptr;
     Gtk::ScrolledWindow* scroll = nullptr;
     LayerView* settingsPanel = nullptr;
     Gtk::Label* settingsInfo = nullptr;
@@ -118,9 +134,11 @@ public:
     CoreButton* playButton = nullptr;
     CoreButton* pauseButton = nullptr;
     boost::json::array allAlbums;
-    boost::json::array visibleAlbums;
+    std::vector<size_t> visibleAlbums; // indices into allAlbums, in its order
     boost::json::array zones;
     std::optional<boost::json::object> selectedAlbum;
+    ArtworkCache artworkCache{120};
+    std::unique_ptr<ArtworkLoader> artworkQueue;
     std::string sessionToken;
     std::string baseURL;
     bool authenticating = false;
@@ -136,8 +154,11 @@ private:
     LayerView* buildPlayerBar(const Size& content);
     LayerView* buildLoadingOverlay(const Size& content);
     void installActions();
+    void addDevelopmentShortcut();
 
     void scheduleProbeRetry();
+    void rebuildZoneChoice(const std::vector<std::string>& titles);
+    void replaceCatalogue(boost::json::array albums, AlbumSearchIndex index);
     void loadCoreInterface(WebKitWebView* webView);
     void connectWebView(WebKitWebView* webView);
     void clearLoadDeadline();
@@ -150,6 +171,8 @@ private:
     Glib::RefPtr<Gtk::Application> application_;
     CoreAppServices services_;
     HttpClient http_;
+    HttpClient agentHttp_{3};      // the audio agent answers within 3 seconds or not at all
+    AlbumSearchIndex searchIndex_; // lower-cased titles and artists of allAlbums
     // The native layout, kept alive (off screen) once the web view has replaced it.
     std::vector<Glib::RefPtr<Gtk::Widget>> retainedNativeViews_;
     unsigned loadDeadline_ = 0; // the 12-second limit of the load under way

@@ -66,12 +66,14 @@ LayerView* CoreApp::buildContentArea(const Size& content) {
     view->add(*refreshButton, {24, H - 120, 85, 28}, kTop);
 
     // The album grid lives in the scroller; it is empty until the catalogue loads.
-    grid = Gtk::make_managed<LayerView>(Size{W - 235, 250});
-    grid->setBackground(palette::kBackground);
+    grid = Gtk::make_managed<AlbumGrid>();
+    grid->configureCell = [this](AlbumCell& cell, size_t item) { configureCell(cell, item); };
+    grid->didSelectItem = [this](size_t item) { didSelectItem(item); };
     scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroll->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::ALWAYS);
     scroll->set_has_frame(false);
     scroll->set_child(*grid);
+    grid->attach(*scroll);
     view->add(*scroll, {21, 91, W - 240, H - 221}, kFills);
 
     settingsPanel = buildSettingsPanel(content);
