@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
         state.catalogue = std::move(*catalogue);
     } else if (options->generatedAlbums) {
         state.catalogue = Catalogue::generated(*options->generatedAlbums);
+        state.catalogue.document(); // built once now, not on the first request
     }
     if (!state.start(error)) {
         std::fprintf(stderr, "halvorine-standin: %s\n", error.c_str());

@@ -4,6 +4,7 @@
 #include "shell/core_app.h"
 
 #include <gdk/gdk.h>
+#include <memory>
 #include <thread>
 
 namespace json = boost::json;
@@ -47,8 +48,12 @@ void CoreApp::loadCatalogue() {
 
 void CoreApp::replaceCatalogue(json::array albums, AlbumSearchIndex index) {
     // The old catalogue is freed on a worker: hundreds of megabytes take a while to free.
-    auto old = std::make_shared<json::array>(std::exchange(allAlbums, std::move(albums)));
+    auto old = std::make_shared<json::array>(std::move(allAlbums));
     std::thread([old]() mutable { old.reset(); }).detach();
+    // Move-constructed, the new catalogue keeps the memory it was decoded into; assigning it
+    // would copy every album.
+    std::destroy_at(&allAlbums);
+    std::construct_at(&allAlbums, std::move(albums));
     searchIndex_ = std::move(index);
     filterAlbums();
 }
@@ -80,7 +85,8 @@ void CoreApp::didSelectItem(size_t item) {
     if (item >= visibleAlbums.size())
         return;
     const auto* album = allAlbums.at(visibleAlbums[item]).if_object();
-    selectedAlbum = album ? *album : json::object();
+    // A copy of its own: the catalogue's memory goes when the catalogue does.
+    selectedAlbum = album ? json::object(*album, json::storage_ptr()) : json::object();
     playButton->set_sensitive(!zones.empty());
     setMessage(Str(*selectedAlbum, "artist") + " \u2014 " + Str(*selectedAlbum, "title"));
 }
