@@ -107,7 +107,4 @@ void CoreApp::createWindow(const Size& content) {
     window->set_default_size(int(content.width), int(content.height) + menuHeight);
 }
 
-void CoreApp::enableAppliance() {}
-void CoreApp::disableAppliance() {}
-
 } // namespace halvorine

@@ -157,6 +157,7 @@ private:
     void addDevelopmentShortcut();
 
     void scheduleProbeRetry();
+    void enableFinished(bool succeeded);
     void rebuildZoneChoice(const std::vector<std::string>& titles);
     void replaceCatalogue(boost::json::array albums, AlbumSearchIndex index);
     void loadCoreInterface(WebKitWebView* webView);
