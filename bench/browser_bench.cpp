@@ -3,6 +3,7 @@
 // app's resident memory with the catalogue loaded against the document's size; the longest
 // main-loop stall while the catalogue and covers load. Run inside scripts/test-env.
 // Baseline in the same run: the plain HTTP fetch of the same document with no decoding.
+#include "bench_support.h"
 #include "core/scheduler.h"
 #include "shell/controls.h"
 #include "shell/core_app.h"
@@ -15,45 +16,12 @@
 
 namespace {
 
-class NoAlerts final : public halvorine::AlertPresenter {
-public:
-    void present(const halvorine::Alert&,
-                 std::function<void(const halvorine::AlertAnswer&)>) override {}
-    void chooseSaveDestination(const std::string&,
-                               std::function<void(std::optional<std::string>)>) override {}
-};
-class NoStore final : public halvorine::SecretStore {
-public:
-    std::variant<std::string, halvorine::SecretStoreError> read() override {
-        return halvorine::SecretStoreError::NoItem;
-    }
-    std::optional<halvorine::SecretStoreError> write(const std::string&) override { return {}; }
-};
-class NoOpener final : public halvorine::UriOpener {
-public:
-    void open(const std::string&) override {}
-};
-
-double msSince(gint64 start) {
-    return double(g_get_monotonic_time() - start) / 1000.0;
-}
-
 long residentKb() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0)
             return std::atol(line.c_str() + 6);
     return 0;
-}
-
-template <typename Done> bool runUntil(Done done, int timeoutMs = 60000) {
-    const gint64 deadline = g_get_monotonic_time() + gint64(timeoutMs) * 1000;
-    while (!done()) {
-        if (g_get_monotonic_time() > deadline)
-            return false;
-        g_main_context_iteration(nullptr, TRUE);
-    }
-    return true;
 }
 
 // The longest gap between ticks of a 2-ms timer: how long the main loop was kept busy.
@@ -104,20 +72,20 @@ void measure(long albums, const Glib::RefPtr<Gtk::Application>& application) {
                                  ("Bearer " + token).c_str());
     gint64 start = g_get_monotonic_time();
     GBytes* document = soup_session_send_and_read(session, fetch, nullptr, nullptr);
-    const double plainFetchMs = msSince(start);
+    const double plainFetchMs = bench::msSince(start);
     const double documentMb = double(g_bytes_get_size(document)) / 1048576.0;
     g_bytes_unref(document);
 
     halvorine::MainLoopScheduler scheduler;
-    NoAlerts alerts;
-    NoStore secrets;
-    NoOpener uris;
+    bench::NoAlerts alerts;
+    bench::FixedStore secrets;
+    bench::NoOpener uris;
     const long before = residentKb();
     {
         halvorine::CoreApp app(application, {scheduler, alerts, secrets, uris});
         app.buildMainWindow();
         app.loadingOverlay->set_visible(false);
-        runUntil([&] { return app.window->get_mapped(); });
+        bench::runUntil([&] { return app.window->get_mapped(); });
         app.baseURL = base;
         app.sessionToken = token;
         app.authenticated = true;
@@ -125,12 +93,12 @@ void measure(long albums, const Glib::RefPtr<Gtk::Application>& application) {
         StallMeter stalls;
         start = g_get_monotonic_time();
         app.refresh();
-        runUntil([&] {
+        bench::runUntil([&] {
             return std::string(app.status->get_text()) == count + " albums" &&
                    app.grid->cellForItem(0) != nullptr;
         });
-        const double loadMs = msSince(start);
-        runUntil([&] { return false; }, 1500); // covers of the first rows arrive meanwhile
+        const double loadMs = bench::msSince(start);
+        bench::runUntil([&] { return false; }, 1500); // covers of the first rows arrive meanwhile
         const double worstStall = stalls.worstMs;
         const long loadedKb = residentKb();
 
@@ -140,7 +108,7 @@ void measure(long albums, const Glib::RefPtr<Gtk::Application>& application) {
             app.search->set_text(word.substr(0, i));
             start = g_get_monotonic_time();
             app.filterAlbums();
-            passes.push_back(msSince(start));
+            passes.push_back(bench::msSince(start));
         }
         const double worstPass = *std::max_element(passes.begin(), passes.end());
         std::sort(passes.begin(), passes.end());
@@ -158,9 +126,6 @@ void measure(long albums, const Glib::RefPtr<Gtk::Application>& application) {
     g_bytes_unref(reply);
     g_bytes_unref(body);
     g_object_unref(session);
-    g_subprocess_send_signal(core, SIGTERM);
-    g_subprocess_wait(core, nullptr, nullptr);
-    g_object_unref(core);
 }
 
 } // namespace

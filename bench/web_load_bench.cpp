@@ -2,6 +2,7 @@
 // median of N runs (default 10); then the app's and the web process's resident memory.
 // Baseline in the same run: a bare web view (default settings, no hand-off, no policy) loading
 // the same page. Run inside scripts/test-env.
+#include "bench_support.h"
 #include "core/scheduler.h"
 #include "shell/controls.h"
 #include "shell/core_app.h"
@@ -16,43 +17,6 @@
 #include <webkit/webkit.h>
 
 namespace {
-
-class MemoryStore final : public halvorine::SecretStore {
-public:
-    std::variant<std::string, halvorine::SecretStoreError> read() override {
-        return std::string(R"({"username":"admin","password":"bench"})");
-    }
-    std::optional<halvorine::SecretStoreError> write(const std::string&) override {
-        return std::nullopt;
-    }
-};
-
-class NoAlerts final : public halvorine::AlertPresenter {
-public:
-    void present(const halvorine::Alert&,
-                 std::function<void(const halvorine::AlertAnswer&)>) override {}
-    void chooseSaveDestination(const std::string&,
-                               std::function<void(std::optional<std::string>)>) override {}
-};
-
-class NoOpener final : public halvorine::UriOpener {
-public:
-    void open(const std::string&) override {}
-};
-
-template <typename Done> void runUntil(Done done) {
-    while (!done())
-        g_main_context_iteration(nullptr, TRUE);
-}
-
-double msSince(gint64 start) {
-    return double(g_get_monotonic_time() - start) / 1000.0;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 long residentKb(int pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -108,9 +72,9 @@ int main(int argc, char** argv) {
     application->register_application();
     halvorine::installControlStyles();
     halvorine::MainLoopScheduler scheduler;
-    NoAlerts alerts;
-    MemoryStore secrets;
-    NoOpener uris;
+    bench::NoAlerts alerts;
+    bench::FixedStore secrets(R"({"username":"admin","password":"bench"})");
+    bench::NoOpener uris;
 
     std::vector<double> appLoads, bareLoads;
     long appKb = 0, webKb = 0;
@@ -119,12 +83,12 @@ int main(int argc, char** argv) {
             application, halvorine::CoreAppServices{scheduler, alerts, secrets, uris});
         app->buildMainWindow();
         app->probeWithPort(corePort, false);
-        runUntil([&] { return app->authenticated; });
+        bench::runUntil([&] { return app->authenticated; });
         const gint64 signedIn = g_get_monotonic_time();
-        runUntil([&] {
+        bench::runUntil([&] {
             return app->fullWebView && std::string(app->window->get_title()) == "Halvorine Core";
         });
-        appLoads.push_back(msSince(signedIn));
+        appLoads.push_back(bench::msSince(signedIn));
         if (i == runs - 1) {
             appKb = residentKb(getpid());
             webKb = webProcessesKb();
@@ -146,16 +110,14 @@ int main(int argc, char** argv) {
         const gint64 start = g_get_monotonic_time();
         webkit_web_view_load_uri(bare,
                                  ("http://127.0.0.1:" + std::to_string(corePort) + "/").c_str());
-        runUntil([&] { return finished; });
-        bareLoads.push_back(msSince(start));
+        bench::runUntil([&] { return finished; });
+        bareLoads.push_back(bench::msSince(start));
     }
     std::printf("sign-in to first load finished: median %.0f ms, worst %.0f ms; bare web view "
                 "loading the same page: median %.0f ms; %d runs (target <= 1000 ms)\n",
-                median(appLoads), *std::max_element(appLoads.begin(), appLoads.end()),
-                median(bareLoads), runs);
+                bench::median(appLoads), *std::max_element(appLoads.begin(), appLoads.end()),
+                bench::median(bareLoads), runs);
     std::printf("resident memory after the load: app %.1f MB, its web process %.1f MB\n",
                 appKb / 1024.0, webKb / 1024.0);
-    g_subprocess_send_signal(core, SIGTERM);
-    g_subprocess_wait(core, nullptr, nullptr);
     return 0;
 }

@@ -19,7 +19,7 @@ bool isLocal(const std::string& baseURL) {
 } // namespace
 
 void CoreApp::showReravuVavivuInterface() {
-    if (fullWebView || !authenticated || sessionToken.empty())
+    if (fullWebView || !authenticated || sessionToken.empty() || !window)
         return;
     if (!isLocal(baseURL)) {
         setMessage(std::string("Core browser requires a local-only server address."));
