@@ -10,14 +10,15 @@ std::string stringOf(const json::object& object, const char* key) {
     return value && value->is_string() ? std::string(value->get_string()) : std::string();
 }
 
-bool addRules(State& state, const json::value& specs, std::string& error) {
-    if (!specs.is_array()) {
+bool addRules(State& state, const json::value& descriptions, std::string& error) {
+    if (!descriptions.is_array()) {
         error = "rules must be an array";
         return false;
     }
     std::vector<Rule> parsed;
-    for (const auto& spec : specs.as_array()) {
-        auto rule = spec.is_object() ? parseRule(spec.as_object(), error) : std::nullopt;
+    for (const auto& description : descriptions.as_array()) {
+        auto rule =
+            description.is_object() ? parseRule(description.as_object(), error) : std::nullopt;
         if (!rule) {
             if (error.empty())
                 error = "each rule is an object";

@@ -10,9 +10,9 @@ bool Rule::matches(const std::string& srv, const std::string& m, const std::stri
     return path == p;
 }
 
-std::optional<Rule> parseRule(const boost::json::object& spec, std::string& error) {
+std::optional<Rule> parseRule(const boost::json::object& description, std::string& error) {
     Rule rule;
-    for (const auto& [key, value] : spec) {
+    for (const auto& [key, value] : description) {
         if (key == "server" && value.is_string())
             rule.server = value.get_string();
         else if (key == "method" && value.is_string())

@@ -26,6 +26,6 @@ struct Rule {
                  const std::string& path) const;
 };
 
-std::optional<Rule> parseRule(const boost::json::object& spec, std::string& error);
+std::optional<Rule> parseRule(const boost::json::object& description, std::string& error);
 
 } // namespace standin

@@ -85,9 +85,9 @@ State::State(const Options& options)
     };
     for (const auto& user : options.users)
         addUser(user.username, user.password, user.role, "Seeded User", true);
-    for (const auto& spec : options.rules) {
+    for (const auto& description : options.rules) {
         std::string ignored;
-        if (auto rule = parseRule(spec, ignored))
+        if (auto rule = parseRule(description, ignored))
             rules.push_back(*rule);
     }
 }

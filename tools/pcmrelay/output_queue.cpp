@@ -8,7 +8,7 @@ struct OutputQueue {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
-    pa_sample_spec spec{};
+    pa_sample_spec format{};
     pa_channel_map map{};
     size_t block_bytes = 0;
     void* pending = nullptr; // the block begun and not yet written
@@ -64,7 +64,7 @@ pa_sample_format_t sample_format(unsigned bits) {
 }
 
 int make_stream(OutputQueue* q) {
-    pa_stream* stream = pa_stream_new(q->context, "pcmrelay", &q->spec, &q->map);
+    pa_stream* stream = pa_stream_new(q->context, "pcmrelay", &q->format, &q->map);
     if (!stream)
         return context_error(q);
     if (q->stream)
@@ -88,8 +88,8 @@ int make_stream(OutputQueue* q) {
 
 int queue_new(OutputQueue** out, int rate, unsigned channels, unsigned bits) {
     auto* q = new OutputQueue;
-    q->spec = {sample_format(bits), uint32_t(rate), uint8_t(channels)};
-    q->block_bytes = 1024 * pa_frame_size(&q->spec);
+    q->format = {sample_format(bits), uint32_t(rate), uint8_t(channels)};
+    q->block_bytes = 1024 * pa_frame_size(&q->format);
     pa_channel_map_init_extend(&q->map, channels, PA_CHANNEL_MAP_DEFAULT);
     q->loop = pa_threaded_mainloop_new();
     q->context = pa_context_new(pa_threaded_mainloop_get_api(q->loop), "pcmrelay");
@@ -135,10 +135,10 @@ int queue_set_surround_layout(OutputQueue* q) {
                                                       PA_CHANNEL_POSITION_REAR_RIGHT,
                                                       PA_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER,
                                                       PA_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER};
-    q->map.channels = q->spec.channels;
-    for (unsigned i = 0; i < q->spec.channels; ++i)
+    q->map.channels = q->format.channels;
+    for (unsigned i = 0; i < q->format.channels; ++i)
         q->map.map[i] = positions[i];
-    if (!pa_channel_map_valid(&q->map) || !pa_channel_map_compatible(&q->map, &q->spec))
+    if (!pa_channel_map_valid(&q->map) || !pa_channel_map_compatible(&q->map, &q->format))
         return PA_ERR_INVALID;
     LoopLock lock(q);
     return make_stream(q);

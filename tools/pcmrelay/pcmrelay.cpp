@@ -76,7 +76,8 @@ static void audio_fill() {
         return;
     }
     if (int error = queue_commit_block(queue, count)) {
-        std::fprintf(stderr, "AudioQueueEnqueueBuffer: %d\n", error);
+        if (running) // not after a stop, which closes the stream under a waiting fill
+            std::fprintf(stderr, "AudioQueueEnqueueBuffer: %d\n", error);
         running = 0;
     }
 }
