@@ -146,13 +146,8 @@ void AlbumGrid::size_allocate_vfunc(int width, int height, int) {
             slot = free.back();
             free.pop_back();
         } else {
-            slots_.push_back({std::make_unique<AlbumCell>(), std::nullopt});
-            slots_.back().cell->view().set_parent(*this);
-            slot = &slots_.back();
-            free.clear(); // the vector may have moved: rebuild the free list
-            for (auto& s : slots_)
-                if (!s.item && &s != slot)
-                    free.push_back(&s);
+            slot = &slots_.emplace_back(Slot{std::make_unique<AlbumCell>(), std::nullopt});
+            slot->cell->view().set_parent(*this);
         }
         slot->item = item;
         if (configureCell)

@@ -5,6 +5,7 @@
 
 #include "shell/album_cell.h"
 
+#include <deque>
 #include <functional>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/widget.h>
@@ -32,7 +33,6 @@ public:
     // Forgets every cell's content and the selection, and shows `count` items.
     void reloadData(size_t count);
     size_t numberOfItems() const { return count_; }
-    std::optional<size_t> selectedItem() const { return selected_; }
     void selectItem(size_t item);
 
     // The layout, in the grid's own coordinates (top-left origin).
@@ -58,7 +58,7 @@ private:
     double contentHeight(double width) const;
     double spacingFor(double width) const;
 
-    std::vector<Slot> slots_;
+    std::deque<Slot> slots_; // a deque: adding a slot never moves the others
     size_t count_ = 0;
     std::optional<size_t> selected_;
     Glib::RefPtr<Gtk::Adjustment> vertical_;

@@ -96,6 +96,11 @@ void ArtworkLoader::enqueue(ArtworkJob job) {
 }
 
 void ArtworkLoader::work() {
+    // Each worker keeps its own context and session, so its connection to the Core is reused.
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    SoupSession* session =
+        soup_session_new_with_options("timeout", kRequestTimeoutSeconds, nullptr);
     for (;;) {
         ArtworkJob job;
         GCancellable* cancel = g_cancellable_new();
@@ -104,27 +109,27 @@ void ArtworkLoader::work() {
             wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
             if (stopping_) {
                 g_object_unref(cancel);
-                return;
+                break;
             }
             job = std::move(jobs_.front());
             jobs_.pop_front();
             inFlight_.push_back(cancel);
         }
-        fetch(job, cancel);
+        fetch(job, cancel, session, context);
         {
             std::lock_guard lock(mutex_);
             inFlight_.erase(std::find(inFlight_.begin(), inFlight_.end(), cancel));
         }
         g_object_unref(cancel);
     }
+    g_object_unref(session);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
 }
 
 // One fetch on this worker's own main context: the request, bounded by the 10-second wait.
-void ArtworkLoader::fetch(const ArtworkJob& job, GCancellable* cancel) {
-    GMainContext* context = g_main_context_new();
-    g_main_context_push_thread_default(context);
-    SoupSession* session =
-        soup_session_new_with_options("timeout", kRequestTimeoutSeconds, nullptr);
+void ArtworkLoader::fetch(const ArtworkJob& job, GCancellable* cancel, SoupSession* session,
+                          GMainContext* context) {
     const std::string url = job.baseURL + "/api/v1/library/catalogue/albums/" +
                             encodePathComponent(job.albumId) + "/artwork";
     SoupMessage* message = soup_message_new("GET", url.c_str());
@@ -168,9 +173,6 @@ void ArtworkLoader::fetch(const ArtworkJob& job, GCancellable* cancel) {
         g_bytes_unref(outcome.body);
     if (message)
         g_object_unref(message);
-    g_object_unref(session);
-    g_main_context_pop_thread_default(context);
-    g_main_context_unref(context);
 
     if (!thumbnail || g_cancellable_is_cancelled(cancel))
         return;

@@ -16,6 +16,8 @@
 
 typedef struct _GdkPixbuf GdkPixbuf;
 typedef struct _GCancellable GCancellable;
+typedef struct _GMainContext GMainContext;
+typedef struct _SoupSession SoupSession;
 
 namespace halvorine {
 
@@ -62,7 +64,8 @@ public:
 
 private:
     void work();
-    void fetch(const ArtworkJob& job, GCancellable* cancel);
+    void fetch(const ArtworkJob& job, GCancellable* cancel, SoupSession* session,
+               GMainContext* context);
 
     ArtworkCache& cache_;
     std::mutex mutex_;

@@ -6,21 +6,19 @@ namespace halvorine {
 
 namespace {
 const Rgb kCoverPlaceholder{0.22, 0.14, 0.32};
-const Rgb kLightGray{2.0 / 3, 2.0 / 3, 2.0 / 3};
 } // namespace
 
 AlbumCell::AlbumCell()
     : tile_(Gtk::make_managed<LayerView>(Size{162, 221})),
       coverPlate_(Gtk::make_managed<LayerView>(Size{146, 148})),
       cover_(Gtk::make_managed<Gtk::Picture>()), name_(Text("", true, 13)),
-      artist_(Text("", false, 11)) {
+      artist_(Text("", false, 11, palette::kLightGray)) {
     tile_->setBackground(palette::kSurface);
     tile_->setCornerRadius(10);
     coverPlate_->setBackground(kCoverPlaceholder);
     coverPlate_->setCornerRadius(6, true);
     cover_->set_content_fit(Gtk::ContentFit::CONTAIN);
     coverPlate_->add(*cover_, {0, 0, 146, 148}, kFixed);
-    setTextColour(*artist_, kLightGray);
     tile_->add(*coverPlate_, {8, 63, 146, 148}, kFixed);
     tile_->add(*name_, {9, 36, 144, 20}, kFixed);
     tile_->add(*artist_, {9, 15, 144, 19}, kFixed);

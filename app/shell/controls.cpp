@@ -9,8 +9,6 @@
 namespace halvorine {
 namespace {
 
-const Rgb kWhite{1, 1, 1};
-
 void applyLabelLook(Gtk::Label& label, const Pango::FontDescription& font, const Rgb& colour) {
     Pango::AttrList attributes;
     auto fontAttribute = Pango::Attribute::create_attr_font_desc(font);
@@ -62,30 +60,15 @@ void CoreButton::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     drawCoreButton(cr, get_width(), get_height(), look());
 }
 
-Gtk::Label* Text(const std::string& text, bool bold, double size) {
+Gtk::Label* Text(const std::string& text, bool bold, double size, const Rgb& colour) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_selectable(false);
     label->set_ellipsize(Pango::EllipsizeMode::END);
     label->set_single_line_mode(true);
     label->set_xalign(0);
     label->set_yalign(0);
-    applyLabelLook(*label, systemFont(size, bold), kWhite);
+    applyLabelLook(*label, systemFont(size, bold), colour);
     return label;
-}
-
-void setTextColour(Gtk::Label& label, const Rgb& colour) {
-    // Keep the font Text chose; only the colour changes.
-    auto* attributes = gtk_label_get_attributes(label.gobj());
-    PangoFontDescription* font = nullptr;
-    if (attributes) {
-        PangoAttrIterator* it = pango_attr_list_get_iterator(attributes);
-        if (auto* fontAttr = reinterpret_cast<PangoAttrFontDesc*>(
-                pango_attr_iterator_get(it, PANGO_ATTR_FONT_DESC)))
-            font = pango_font_description_copy(fontAttr->desc);
-        pango_attr_iterator_destroy(it);
-    }
-    applyLabelLook(label, font ? Pango::FontDescription(font, false) : systemFont(13, false),
-                   colour);
 }
 
 CoreButton* Button(const std::string& title, std::function<void(CoreButton&)> action) {

@@ -37,10 +37,10 @@ private:
     int tag_ = 0;
 };
 
-// A label: not editable or selectable, white, in the system font, cut off with an ellipsis.
-Gtk::Label* Text(const std::string& text, bool bold, double size);
-// Recolours a label made by Text.
-void setTextColour(Gtk::Label& label, const Rgb& colour);
+// A label: not editable or selectable, in the system font, cut off with an ellipsis; white unless
+// told otherwise.
+Gtk::Label* Text(const std::string& text, bool bold, double size,
+                 const Rgb& colour = palette::kWhite);
 
 // A CoreButton with the title, bold 13 pt, activating `action`.
 CoreButton* Button(const std::string& title, std::function<void(CoreButton&)> action);

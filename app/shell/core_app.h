@@ -79,7 +79,6 @@ public:
     // The zone record the output pop-up's selected entry stands for.
     std::optional<boost::json::object> chosenZone() const;
     // The grid's data source and delegate.
-    size_t numberOfItems() const { return visibleAlbums.size(); }
     void configureCell(AlbumCell& cell, size_t item);
     void didSelectItem(size_t item);
 

@@ -5,12 +5,11 @@
 namespace halvorine {
 namespace {
 
-const Rgb kLightGray{2.0 / 3, 2.0 / 3, 2.0 / 3};
 const Rgb kWhite86{0.86, 0.86, 0.86};
 const Rgb kWhite82{0.82, 0.82, 0.82};
 
-Gtk::Label* wrappingText(const std::string& text, double size, int lines) {
-    auto* label = Text(text, false, size);
+Gtk::Label* wrappingText(const std::string& text, double size, int lines, const Rgb& colour) {
+    auto* label = Text(text, false, size, colour);
     label->set_single_line_mode(false);
     label->set_wrap(true);
     label->set_wrap_mode(Pango::WrapMode::WORD);
@@ -25,8 +24,7 @@ LayerView* CoreApp::buildSidebar(const Size& content) {
     auto* view = Gtk::make_managed<LayerView>(Size{197, H});
     view->setBackground(palette::kSurface);
 
-    auto* brand = Text("HALVORINE", true, 21);
-    setTextColour(*brand, palette::kAccent);
+    auto* brand = Text("HALVORINE", true, 21, palette::kAccent);
     view->add(*brand, {16, H - 63, 172, 29}, kTop);
     view->add(*Text("CORE  \u00b7  macOS", true, 12), {18, H - 88, 169, 22}, kTop);
 
@@ -43,8 +41,7 @@ LayerView* CoreApp::buildSidebar(const Size& content) {
     autoStartButton->setTag(-1);
     view->add(*autoStartButton, {12, 60, 176, 31}, kFixed);
 
-    auto* tagline = Text("Mouse-first music appliance", false, 10);
-    setTextColour(*tagline, kLightGray);
+    auto* tagline = Text("Mouse-first music appliance", false, 10, palette::kLightGray);
     view->add(*tagline, {15, 20, 176, 20}, kFixed);
     return view;
 }
@@ -91,14 +88,13 @@ LayerView* CoreApp::buildSettingsPanel(const Size& content) {
     panel->setBackground(palette::kSurface);
     panel->setCornerRadius(12);
     panel->add(*Text("Core & audio", true, 20), {20, 258, 480, 34}, kFixed);
-    auto* subheading = Text("Local music server \u2022 Native macOS audio", false, 14);
-    setTextColour(*subheading, kWhite86);
+    auto* subheading = Text("Local music server \u2022 Native macOS audio", false, 14, kWhite86);
     panel->add(*subheading, {20, 230, 500, 24}, kFixed);
-    settingsInfo = wrappingText("Checking services\u2026", 15, 6);
+    settingsInfo = wrappingText("Checking services\u2026", 15, 6, palette::kWhite);
     panel->add(*settingsInfo, {20, 70, W - 308, 134}, kWide);
     auto* note = wrappingText(
-        "The sidebar's Enable Auto-start button manages local startup. No Docker required.", 12, 2);
-    setTextColour(*note, kWhite82);
+        "The sidebar's Enable Auto-start button manages local startup. No Docker required.", 12, 2,
+        kWhite82);
     panel->add(*note, {20, 22, W - 302, 44}, kWide);
     return panel;
 }
@@ -125,8 +121,7 @@ LayerView* CoreApp::buildPlayerBar(const Size& content) {
     pauseButton->set_sensitive(false);
     bar->add(*pauseButton, {335, 22, 77, 31}, kFixed);
 
-    status = Text("Starting\u2026", false, 12);
-    setTextColour(*status, kLightGray);
+    status = Text("Starting\u2026", false, 12, palette::kLightGray);
     bar->add(*status, {420, 23, W - 620, 28}, kWide);
     return bar;
 }
@@ -136,8 +131,7 @@ LayerView* CoreApp::buildLoadingOverlay(const Size& content) {
     auto* overlay = Gtk::make_managed<LayerView>(content);
     overlay->setBackground(palette::kBackground);
 
-    auto* brand = Text("HALVORINE CORE", true, 32);
-    setTextColour(*brand, palette::kAccent);
+    auto* brand = Text("HALVORINE CORE", true, 32, palette::kAccent);
     brand->set_xalign(0.5);
     overlay->add(*brand, {0, H / 2 + 35, W, 50}, kWideMiddle);
 

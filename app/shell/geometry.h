@@ -64,6 +64,8 @@ inline constexpr Rgb kBackground{0.055, 0.047, 0.078};
 inline constexpr Rgb kSurface{0.105, 0.086, 0.145};
 inline constexpr Rgb kAccent{0.64, 0.37, 0.96};
 inline constexpr Rgb kOutputBackdrop{0.94, 0.92, 0.98};
+inline constexpr Rgb kWhite{1, 1, 1};
+inline constexpr Rgb kLightGray{2.0 / 3, 2.0 / 3, 2.0 / 3};
 } // namespace palette
 
 } // namespace halvorine

@@ -40,14 +40,6 @@ std::vector<Gtk::Widget*> LayerView::children() const {
     return widgets;
 }
 
-std::optional<Frame> LayerView::currentFrame(const Gtk::Widget& widget) const {
-    Size now{double(get_width()), double(get_height())};
-    for (const auto& child : children_)
-        if (child.widget == &widget)
-            return autoresized(child.frame, child.resizing, designSize_, now);
-    return std::nullopt;
-}
-
 void LayerView::setBackground(std::optional<Rgb> colour) {
     background_ = colour;
     queue_draw();

@@ -21,8 +21,6 @@ public:
     // Unparents every child (managed children are destroyed with it).
     void removeAll();
     std::vector<Gtk::Widget*> children() const;
-    // Where a child stands now, in this view's bottom-left coordinates.
-    std::optional<Frame> currentFrame(const Gtk::Widget& child) const;
 
     void setBackground(std::optional<Rgb> colour);
     void setCornerRadius(double radius, bool clipChildren = false);

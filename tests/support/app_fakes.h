@@ -23,7 +23,6 @@ public:
     void answer(int button, const std::string& username = "", const std::string& password = "") {
         auto open = std::move(shown.front());
         shown.pop_front();
-        answered.push_back(open.alert);
         open.answered({button, username, password});
     }
     void chooseSaveDestination(const std::string& proposedName,
@@ -31,7 +30,6 @@ public:
         saveRequests.push_back({proposedName, std::move(chosen)});
     }
     std::deque<Shown> shown; // open, oldest first
-    std::vector<halvorine::Alert> answered;
     struct SaveRequest {
         std::string proposedName;
         std::function<void(std::optional<std::string>)> chosen;
@@ -48,7 +46,6 @@ public:
 class MemorySecretStore final : public halvorine::SecretStore {
 public:
     std::variant<std::string, halvorine::SecretStoreError> read() override {
-        ++reads;
         if (readFailure)
             return *readFailure;
         if (!data)
@@ -65,7 +62,6 @@ public:
     std::optional<std::string> data;
     std::optional<halvorine::SecretStoreError> readFailure;
     std::optional<halvorine::SecretStoreError> writeFailure;
-    int reads = 0;
     int writes = 0;
 };
 

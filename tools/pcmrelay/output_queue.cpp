@@ -251,8 +251,3 @@ void queue_close(OutputQueue* q) {
         pa_threaded_mainloop_free(q->loop);
     delete q;
 }
-
-void queue_wake(OutputQueue* q) {
-    LoopLock lock(q);
-    signal_loop(q);
-}

@@ -30,5 +30,3 @@ bool queue_drained(OutputQueue* queue);
 // Discards what is queued and closes the stream and the connection.
 void queue_stop_now(OutputQueue* queue);
 void queue_close(OutputQueue* queue);
-// Wakes a fill thread waiting for room, e.g. when playback is to stop.
-void queue_wake(OutputQueue* queue);
