@@ -2,7 +2,10 @@
 #include "pcm_capture.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testing_support::ChildProcess;
 using testing_support::runChild;
@@ -150,4 +153,40 @@ TEST(Pcmrelay, AnUnalignedBlockEndsPlaybackAfterTheWholeBlocks) {
     // Heard from the start, in order; at most the three queued buffers are cut by the stop.
     EXPECT_EQ(whole.compare(0, heard.size(), heard), 0);
     EXPECT_GE(heard.size(), size_t(1024 * (blocks - 3) * format.frameBytes()));
+}
+
+TEST(Pcmrelay, WhatAStallingProducerHasSentIsHeardBeforeTheStallEnds) {
+    const PcmFormat format{16, 2, 44100};
+    const size_t block = 1024 * size_t(format.frameBytes());
+    const size_t sentFirst = 9 * block;
+    std::string input = pcmNoise(format, 1024 * 12);
+    TempFile dir;
+    std::string fifo = dir.path() + ".fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Held open for writing here, so the player's open of it does not wait for a writer.
+    int producer = open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(producer, 0);
+    Recording recording("halvorine_s16", format);
+    ChildProcess player(relayFor(format, "halvorine_s16"), fifo);
+    ASSERT_EQ(write(producer, input.data(), sentFirst), ssize_t(sentFirst));
+    g_usleep(700 * 1000);
+    ASSERT_EQ(write(producer, input.data() + sentFirst, input.size() - sentFirst),
+              ssize_t(input.size() - sentFirst));
+    close(producer);
+    auto result = player.wait();
+    unlink(fifo.c_str());
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string heard = trimSilence(recording.stop(), format.frameBytes());
+    // Everything sent before the stall plays before the silence the stall leaves.
+    size_t firstSilent = 0;
+    while (firstSilent < heard.size() &&
+           silentFrames(heard.substr(firstSilent, format.frameBytes()), format.frameBytes()) == 0)
+        firstSilent += format.frameBytes();
+    EXPECT_EQ(firstSilent, sentFirst);
+    EXPECT_GT(silentFrames(heard, format.frameBytes()), format.rate / 4);
+    std::string frames;
+    for (size_t at = 0; at < heard.size(); at += format.frameBytes())
+        if (silentFrames(heard.substr(at, format.frameBytes()), format.frameBytes()) == 0)
+            frames += heard.substr(at, format.frameBytes());
+    EXPECT_TRUE(frames == input) << "frames were lost or changed across the stall";
 }

@@ -16,9 +16,11 @@ int queue_connect(OutputQueue* queue, const char* device);
 
 // One block, written straight into the stream's memory: begin it (once started, this waits until
 // a whole block fits, so priming never waits), fill it without holding the loop lock, then commit
-// or cancel it.
+// or cancel it. Once started, committed blocks reach the server together, as soon as the stream
+// memory lent for them is full or more_ready is false (the next read would wait for input);
+// cancelling keeps the blocks committed before it.
 int queue_begin_block(OutputQueue* queue, void** data, size_t* bytes);
-int queue_commit_block(OutputQueue* queue, size_t bytes);
+int queue_commit_block(OutputQueue* queue, size_t bytes, bool more_ready);
 void queue_cancel_block(OutputQueue* queue);
 
 int queue_start(OutputQueue* queue);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <pthread.h>
 #include <time.h>
 #include <unistd.h>
@@ -44,6 +45,12 @@ static void signal_handler(int sig) {
         running = 0;
 }
 
+// Whether more input can be read at once (for a pipe: some is waiting in it).
+static bool input_ready() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return poll(&input, 1, 0) == 1 && (input.revents & POLLIN);
+}
+
 // Fills one buffer: reads up to a buffer of standard input straight into the stream's memory
 // and queues it. Runs on the main thread while priming, then on the fill thread.
 static void audio_fill() {
@@ -75,7 +82,7 @@ static void audio_fill() {
         running = 0;
         return;
     }
-    if (int error = queue_commit_block(queue, count)) {
+    if (int error = queue_commit_block(queue, count, input_ready())) {
         if (running) // not after a stop, which closes the stream under a waiting fill
             std::fprintf(stderr, "AudioQueueEnqueueBuffer: %d\n", error);
         running = 0;
