@@ -1,5 +1,7 @@
-// pcmrelay against pacat at the same latency (64 ms), alternating in one run:
-//   CPU seconds per minute of audio, for 48 kHz/2 ch/S16 and 96 kHz/6 ch/S32;
+// pcmrelay against pacat at the same latency (64 ms; 32 ms at 96 kHz, where pcmrelay's three
+// 1024-frame buffers are 32 ms, and at 64 ms besides), alternating in one run:
+//   CPU seconds per minute of audio, for 48 kHz/2 ch/S16 and 96 kHz/6 ch/S32, with what a bare
+//   25 ms polling loop costs on this machine beside it;
 //   SIGTERM to exit, and SIGUSR1 to silence on the sink's monitor (medians).
 // Usage (inside scripts/test-env): pcmrelay_bench [--seconds N] [--rounds N]
 #include <algorithm>
@@ -108,6 +110,19 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// A process that only wakes every 25 ms for the given time: its CPU is what pcmrelay's 25 ms
+// polling loop costs by itself on this machine, whatever the audio path does. (It idles, so it
+// runs beside pacat without disturbing it.)
+pid_t spawnPollingOnly(double seconds) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        for (long i = 0; i < long(seconds * 40); ++i)
+            usleep(25000);
+        _exit(0);
+    }
+    return pid;
+}
+
 // Milliseconds from SIGTERM to the process having exited.
 double termToExit(const Format& f, const std::string& input) {
     pid_t pid = spawn(relayArgs(f), input, nullptr);
@@ -176,26 +191,31 @@ int main(int argc, char** argv) {
                 seconds, rounds);
     for (const auto& f : formats) {
         std::string input = noiseFile(f, seconds);
-        // pcmrelay queues three 1024-frame buffers: 64 ms at 48 kHz, 32 ms at 96 kHz. pacat runs
-        // at 64 ms and, where that differs, also at pcmrelay's own latency.
         const int ownLatencyMs = 3 * 1024 * 1000 / f.rate;
-        std::vector<double> relayCpu, pacatCpu, pacatOwnCpu;
+        std::vector<double> relayCpu, pacatCpu, pacatOwnCpu, pollingCpu;
         for (int r = 0; r < rounds; ++r) {
             relayCpu.push_back(waitCpu(spawn(relayArgs(f), input, nullptr)) * 60 / seconds);
+            pid_t poller = spawnPollingOnly(seconds);
             pacatCpu.push_back(waitCpu(spawn(pacatArgs(f), input, nullptr)) * 60 / seconds);
+            pollingCpu.push_back(waitCpu(poller) * 60 / seconds);
             if (ownLatencyMs != 64)
                 pacatOwnCpu.push_back(waitCpu(spawn(pacatArgs(f, ownLatencyMs), input, nullptr)) *
                                       60 / seconds);
         }
-        double relay = median(relayCpu), pacat = median(pacatCpu);
-        std::printf("%-22s CPU s per audio minute: pcmrelay %.3f, pacat(64 ms) %.3f, ratio %.2f "
-                    "(target <= 1.10)\n",
-                    f.label, relay, pacat, pacat > 0 ? relay / pacat : 0);
-        if (!pacatOwnCpu.empty()) {
-            double own = median(pacatOwnCpu);
-            std::printf("%-22s   pacat at pcmrelay's latency (%d ms) %.3f, ratio %.2f\n", "",
-                        ownLatencyMs, own, own > 0 ? relay / own : 0);
-        }
+        // The target compares at the same latency: pacat at pcmrelay's own where that is not 64 ms.
+        double relay = median(relayCpu), at64 = median(pacatCpu);
+        double same = pacatOwnCpu.empty() ? at64 : median(pacatOwnCpu);
+        double polling = median(pollingCpu);
+        std::printf(
+            "%-22s CPU s per audio minute: pcmrelay %.3f, pacat at the same latency (%d ms) "
+            "%.3f, ratio %.2f (target <= 1.10)\n",
+            f.label, relay, ownLatencyMs, same, same > 0 ? relay / same : 0);
+        if (!pacatOwnCpu.empty())
+            std::printf("%-22s   pacat at 64 ms %.3f, ratio %.2f\n", "", at64,
+                        at64 > 0 ? relay / at64 : 0);
+        std::printf("%-22s   a bare 25 ms polling loop %.3f; pcmrelay less that, over pacat at the "
+                    "same latency: %.2f\n",
+                    "", polling, same > 0 ? (relay - polling) / same : 0);
         unlink(input.c_str());
     }
     const Format& f = formats[0];
